@@ -1,0 +1,95 @@
+// main_loop and choose_level.
+#include "app/main_loop.h"
+
+#include "app/current_level.h"
+#include "app/number.h"
+#include "app/quit.h"
+#include "board/game_screen.h"
+#include "board/level_file.h"
+#include "console/console.h"
+#include "console/dialog.h"
+#include "play/key_wait.h"
+#include "play/play.h"
+#include "players/login.h"
+#include "players/player_file.h"
+#include "players/ranking.h"
+
+namespace trulen {
+
+std::int16_t current_level = 0;
+
+namespace {
+
+void text_at(std::int16_t row, const char* text) {
+    goto_xy(11, row);
+    write_text(text);
+}
+
+// After a level: a better score is stored and saved. The stored best is the
+// highest score reached, on every level alike, so a worse solve of the
+// highest level keeps it; the record is saved all the same.
+void store_result(bool solved) {
+    bool better = current_score > current_player.best_score[current_level];
+    bool highest_solved = solved && levels_reached(current_player) == current_level;
+    if (!better && !highest_solved) return;
+    if (better) current_player.best_score[current_level] = current_score;
+    goto_xy(4, 22);
+    write_number(total_score(current_player), 6);
+    write_number(current_player.best_score[current_level], 8);
+    save_player(current_player);
+}
+
+}  // namespace
+
+std::int16_t choose_level() {
+    draw_dialog_frame();
+    text_at(12, "In welche Ebene ?");
+    text_at(13, " (Nummer oder <Enter>)");
+    goto_xy(11, 14);
+    write_text(" <Enter> = ");
+    write_number(current_level, 2);
+    text_at(15, " 0 = anderer Spieler");
+    text_at(16, " -1= Ende");
+    String10 text;
+    for (;;) {
+        goto_xy(29, 12);
+        write_text("  ");
+        goto_xy(29, 12);
+        bool abort = false;
+        read_line(text, abort);
+        std::int16_t answer = 0;
+        bool valid = true;
+        if (text.size() == 0 || abort)
+            answer = current_level;
+        else
+            valid = parse_number(text.view(), answer);
+        if (valid && answer < 0) quit_game();
+        if (valid && answer <= playable_highest_level(current_player)) return answer;
+    }
+}
+
+void main_loop() {
+    for (;;) {
+        show_ranking_list();
+        login(current_player);
+        current_level = playable_highest_level(current_player);
+        do {
+            load_level(current_level);
+            draw_game_screen();
+            bool solved = play_level(true);
+            store_result(solved);
+            if (solved && current_level < last_level) {
+                ++current_level;
+                if (current_player.highest_level < current_level) {
+                    current_player.highest_level = static_cast<std::uint8_t>(current_level);
+                    // A level reached is saved at once, so no orderly end can lose it.
+                    save_player(current_player);
+                }
+            } else {
+                current_level = choose_level();
+            }
+        } while (current_level != 0);
+    }
+}
+
+}  // namespace trulen

@@ -1,0 +1,79 @@
+// Start-up, quit_game, and the run that ties them together.
+#include "app/startup.h"
+
+#include <cerrno>
+
+#include "app/current_level.h"
+#include "app/main_loop.h"
+#include "app/quit.h"
+#include "app/title.h"
+#include "board/board.h"
+#include "board/level_file.h"
+#include "console/console.h"
+#include "play/key_wait.h"
+#include "play/random.h"
+#include "players/player_file.h"
+
+namespace trulen {
+
+std::uint16_t saved_video_mode = 0;
+
+namespace {
+
+constexpr const char* level_file_name = "trulen.dat";
+constexpr const char* player_file_name = "spieler.dat";
+
+Place here(std::uint16_t check) { return Place{module::startup, check}; }
+
+void open_player_file() {
+    // Created only when it does not exist; any other failure is reported, so
+    // an existing file is never truncated or replaced.
+    for (;;) {
+        int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
+        if (failure == 0) return;
+        if (failure != ENOENT) file_error(failure, here(0x0002));
+        failure = try_create_file(player_file, player_file_name, player_record_size);
+        if (failure == 0) return;
+        if (failure != EEXIST) file_error(failure, here(0x0003));  // else made meanwhile: open it
+    }
+}
+
+}  // namespace
+
+void reset_program_state() {
+    reset_console();
+    reset_board();
+    reset_key_wait();
+    reset_random();
+    reset_player_file();
+    level_file = RecordFile{};
+    saved_video_mode = 0;
+    current_level = 0;
+}
+
+void quit_game() {
+    close_file(player_file, here(0x0010));
+    goto_xy(1, 24);
+    set_video_mode(saved_video_mode);
+    end_program(0);
+}
+
+int run_game(Device& device) {
+    set_console_device(&device);
+    try {
+        pending_scan_code = 0;
+        set_video_mode(1);
+        saved_video_mode = previous_video_mode;
+        init_board_tables();
+        set_board_frame(board);
+        open_file(level_file, level_file_name, level_record_size, Access::ReadOnly, here(0x0001));
+        open_player_file();
+        show_title_and_demo();
+        main_loop();
+    } catch (const ProgramExit& exit) {
+        console_restore();
+        return exit.status;
+    }
+}
+
+}  // namespace trulen

@@ -1,0 +1,50 @@
+// The Board: the warehouse of the level being played, a grid of cell codes
+// with a fixed frame of walls, and the player's position beside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace trulen {
+
+enum CellCode : std::uint8_t {
+    Floor = 0,
+    Target = 1,
+    Crate = 2,  // a crate's code is the ground under it plus 2
+    CrateOnTarget = 3,
+    Wall = 4,
+};
+
+inline constexpr int board_columns = 21;  // 0 and 20 are the frame
+inline constexpr int board_rows = 18;     // 0 and 17 are the frame
+inline constexpr int area_columns = 19;   // the playing area: columns 1..19
+inline constexpr int area_rows = 16;      // and rows 1..16
+
+struct Board {
+    std::array<CellCode, board_columns * board_rows> cells{};
+
+    CellCode& at(int column, int row) { return cells[board_columns * row + column]; }
+    CellCode at(int column, int row) const { return cells[board_columns * row + column]; }
+};
+
+extern Board board;
+extern std::int8_t player_column;
+extern std::int8_t player_row;
+
+// The glyph of each cell code, and the cell code each level code stands for.
+extern std::array<std::uint8_t, 5> GlyphTable;
+extern std::array<CellCode, 5> LevelCodeTable;
+
+inline constexpr std::uint8_t wall_glyph = 178;
+
+// Start-up's share of the board: both tables and the frame of walls.
+void init_board_tables();
+void set_board_frame(Board& target);
+
+// Writes the playing area and the player's figure to the screen.
+void draw_board();
+
+// Back to the state of a program that has just started.
+void reset_board();
+
+}  // namespace trulen

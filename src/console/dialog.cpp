@@ -1,0 +1,45 @@
+// draw_dialog_frame and read_line.
+#include "console/dialog.h"
+
+#include "console/console.h"
+#include "play/key_wait.h"
+
+namespace trulen {
+namespace {
+
+constexpr const char* blank_row = "                            ";
+constexpr const char* rule_row = "  ------------------------  ";
+constexpr const char* side_row = " |                        | ";
+
+}  // namespace
+
+void draw_dialog_frame() {
+    for (std::int16_t row = 9; row <= 19; ++row) {
+        goto_xy(8, row);
+        write_text(row == 9 || row == 19 ? blank_row : row == 10 || row == 18 ? rule_row : side_row);
+    }
+}
+
+void read_line(String10& text, bool& abort) {
+    abort = false;
+    int p = 1;
+    std::uint8_t key;
+    do {
+        key = wait_key();
+        if (key == 27) {
+            abort = true;
+        } else if (key == 8) {
+            if (p > 1) {
+                --p;
+                write_char(8);
+            }
+        } else if (key >= 32 && key <= 125 && p <= 10) {
+            text.chars[p - 1] = key;
+            ++p;
+            write_char(key);
+        }
+    } while (key != 13 && !abort);
+    text.length = static_cast<std::uint8_t>(p - 1);
+}
+
+}  // namespace trulen

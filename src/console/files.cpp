@@ -1,0 +1,124 @@
+// Record files over POSIX descriptors, with errno mapped onto the DOS numbers.
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace trulen {
+
+void file_error(int errno_value, Place place) { runtime_error(dos_error_from_errno(errno_value), place); }
+
+int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access) {
+    int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd;
+    do {
+        fd = ::open(name, flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    struct stat status {};
+    // A folder of that name opens read-only, but it is no file of records.
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    file.fd = fd;
+    file.record_size = record_size;
+    return 0;
+}
+
+void open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Place place) {
+    if (int failure = try_open_file(file, name, record_size, access); failure != 0) file_error(failure, place);
+}
+
+int try_create_file(RecordFile& file, const char* name, std::size_t record_size) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    file.fd = fd;
+    file.record_size = record_size;
+    return 0;
+}
+
+void close_file(RecordFile& file, Place place) {
+    int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) file_error(errno, place);
+}
+
+void seek_record(RecordFile& file, std::int32_t record, Place place) {
+    if (record < 0) file_error(EINVAL, place);
+    off_t offset = static_cast<off_t>(record) * static_cast<off_t>(file.record_size);
+    if (::lseek(file.fd, offset, SEEK_SET) < 0) file_error(errno, place);
+}
+
+void read_record(RecordFile& file, std::uint8_t* record, Place place) {
+    std::size_t done = 0;
+    while (done < file.record_size) {
+        ssize_t got = ::read(file.fd, record + done, file.record_size - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            file_error(errno, place);
+        }
+        if (got == 0) runtime_error(error::read_short, place);
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+int try_write_record(RecordFile& file, const std::uint8_t* record) {
+    std::size_t done = 0;
+    while (done < file.record_size) {
+        ssize_t put = ::write(file.fd, record + done, file.record_size - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return dos_error_from_errno(errno);
+        }
+        if (put == 0) return error::write_short;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+void write_record(RecordFile& file, const std::uint8_t* record, Place place) {
+    if (int failure = try_write_record(file, record); failure != 0) runtime_error(failure, place);
+}
+
+std::int64_t file_size(RecordFile& file, Place place) {
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) file_error(errno, place);
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::int32_t record_count(RecordFile& file, Place place) {
+    std::int64_t records = file_size(file, place) / static_cast<std::int64_t>(file.record_size);
+    return records > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(records);
+}
+
+bool at_end_of_file(RecordFile& file, Place place) {
+    off_t position = ::lseek(file.fd, 0, SEEK_CUR);
+    if (position < 0) file_error(errno, place);
+    return static_cast<std::int64_t>(position) >= file_size(file, place);
+}
+
+void truncate_file(RecordFile& file, std::int64_t length, Place place) {
+    while (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) file_error(errno, place);
+    }
+}
+
+void lock_file(RecordFile& file, Lock lock, Place place) {
+    while (::flock(file.fd, lock == Lock::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) file_error(errno, place);
+    }
+}
+
+void unlock_file(RecordFile& file, Place place) {
+    if (::flock(file.fd, LOCK_UN) != 0) file_error(errno, place);
+}
+
+}  // namespace trulen

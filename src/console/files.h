@@ -1,0 +1,49 @@
+// Files of fixed-size records, as the DOS file services gave them: opened by
+// bare name, positioned by record number, every call checked. A failed call
+// stops the program with the run-time error report at the caller's place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/runtime_error.h"
+
+namespace trulen {
+
+struct RecordFile {
+    int fd = -1;
+    std::size_t record_size = 0;
+};
+
+enum class Access : std::uint8_t { ReadOnly, ReadWrite };
+
+// Opens an existing file. Answers 0 or the errno of the failure (nothing is reported).
+int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access);
+// Opens an existing file; a failure is fatal.
+void open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Place place);
+// Creates the file empty when it does not exist, read-write. Answers 0 or the
+// errno of the failure; an existing file gives EEXIST and is left alone.
+int try_create_file(RecordFile& file, const char* name, std::size_t record_size);
+void close_file(RecordFile& file, Place place);
+
+void seek_record(RecordFile& file, std::int32_t record, Place place);
+// Reads one whole record at the file position; a short read is error 100.
+void read_record(RecordFile& file, std::uint8_t* record, Place place);
+// Writes one whole record at the file position; a short write is error 101.
+void write_record(RecordFile& file, const std::uint8_t* record, Place place);
+// The same, answering 0 or the error number instead of reporting, so the
+// caller can tidy first.
+int try_write_record(RecordFile& file, const std::uint8_t* record);
+std::int64_t file_size(RecordFile& file, Place place);
+std::int32_t record_count(RecordFile& file, Place place);
+bool at_end_of_file(RecordFile& file, Place place);
+void truncate_file(RecordFile& file, std::int64_t length, Place place);
+
+enum class Lock : std::uint8_t { Shared, Exclusive };
+void lock_file(RecordFile& file, Lock lock, Place place);
+void unlock_file(RecordFile& file, Place place);
+
+// Reports the failure of a file call with the errno it left.
+[[noreturn]] void file_error(int errno_value, Place place);
+
+}  // namespace trulen

@@ -1,0 +1,141 @@
+// The key decoder's tables and grammar: VT/xterm/Linux-console sequences,
+// control bytes and UTF-8, each mapped onto the PC key that means the same.
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace trulen {
+namespace {
+
+constexpr std::uint8_t esc = 27;
+
+constexpr Key up{0, 72}, down{0, 80}, left{0, 75}, right{0, 77};
+constexpr Key home{0, 71}, end_key{0, 79}, insert{0, 82}, del{0, 83};
+constexpr Key page_up{0, 73}, page_down{0, 81};
+constexpr Key f(int n) { return Key{0, static_cast<std::uint8_t>(58 + n)}; }
+
+DecodeResult key(std::size_t length, Key k) { return {DecodeStatus::Key, length, k}; }
+DecodeResult swallowed(std::size_t length) { return {DecodeStatus::Swallowed, length, {}}; }
+DecodeResult need_more() { return {DecodeStatus::NeedMore, 0, {}}; }
+
+// The final byte of a CSI or SS3 sequence without a number.
+bool letter_key(std::uint8_t final, Key& out) {
+    switch (final) {
+    case 'A': out = up; return true;
+    case 'B': out = down; return true;
+    case 'C': out = right; return true;
+    case 'D': out = left; return true;
+    case 'H': out = home; return true;
+    case 'F': out = end_key; return true;
+    default: return false;
+    }
+}
+
+// CSI n ~ : the keypad and function keys of the VT220 and xterm.
+bool tilde_key(int n, Key& out) {
+    switch (n) {
+    case 1:
+    case 7: out = home; return true;
+    case 4:
+    case 8: out = end_key; return true;
+    case 2: out = insert; return true;
+    case 3: out = del; return true;
+    case 5: out = page_up; return true;
+    case 6: out = page_down; return true;
+    case 11: case 12: case 13: case 14: case 15: out = f(n - 10); return true;
+    case 17: case 18: case 19: case 20: case 21: out = f(n - 11); return true;
+    default: return false;
+    }
+}
+
+DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
+    // b[0] = ESC, b[1] = '['.
+    if (n >= 3 && b[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+        if (n < 4) return stale ? swallowed(n) : need_more();
+        if (b[3] >= 'A' && b[3] <= 'E') return key(4, f(b[3] - 'A' + 1));
+        return swallowed(3);
+    }
+    int first_parameter = -1;
+    bool in_first = true;
+    std::size_t i = 2;
+    for (; i < n && b[i] >= 0x30 && b[i] <= 0x3F; ++i) {
+        if (!in_first) continue;
+        if (b[i] >= '0' && b[i] <= '9') {
+            int digit = b[i] - '0';
+            first_parameter = first_parameter < 0 ? digit : first_parameter * 10 + digit;
+            if (first_parameter > 9999) first_parameter = 9999;
+        } else {
+            in_first = false;
+        }
+    }
+    while (i < n && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+    if (i == n) return stale ? swallowed(n) : need_more();
+    std::uint8_t final = b[i];
+    if (final < 0x40 || final > 0x7E) return swallowed(i);  // broken off: the odd byte is read anew
+    Key k{};
+    if (final == '~' ? tilde_key(first_parameter, k) : letter_key(final, k)) return key(i + 1, k);
+    return swallowed(i + 1);
+}
+
+DecodeResult decode_ss3(const std::uint8_t* b, std::size_t n, bool stale) {
+    if (n < 3) return stale ? swallowed(n) : need_more();
+    Key k{};
+    std::uint8_t final = b[2];
+    if (final >= 'P' && final <= 'S') return key(3, f(final - 'P' + 1));
+    if (letter_key(final, k)) return key(3, k);
+    if (final < 0x20 || final > 0x7E) return swallowed(2);
+    return swallowed(3);
+}
+
+DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
+    if (n == 1) return stale ? key(1, Key{esc, 1}) : need_more();
+    switch (b[1]) {
+    case '[': return decode_csi(b, n, stale);
+    case 'O': return decode_ss3(b, n, stale);
+    case esc: return key(1, Key{esc, 1});  // Esc twice: the first one stands alone
+    default:
+        // Alt with a key, or a sequence we do not know: never Esc plus letters.
+        if (b[1] >= 0x20 && b[1] < 0x7F) return swallowed(2);
+        return key(1, Key{esc, 1});
+    }
+}
+
+DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale) {
+    std::size_t length;
+    std::uint32_t cp;
+    if (b[0] >= 0xC2 && b[0] <= 0xDF) {
+        length = 2;
+        cp = b[0] & 0x1Fu;
+    } else if (b[0] >= 0xE0 && b[0] <= 0xEF) {
+        length = 3;
+        cp = b[0] & 0x0Fu;
+    } else if (b[0] >= 0xF0 && b[0] <= 0xF4) {
+        length = 4;
+        cp = b[0] & 0x07u;
+    } else {
+        return swallowed(1);
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == n) return stale ? swallowed(n) : need_more();
+        if ((b[i] & 0xC0) != 0x80) return swallowed(i);
+        cp = (cp << 6) | (b[i] & 0x3Fu);
+    }
+    int code = cp437_from_code_point(cp);
+    if (code < 0) return swallowed(length);
+    return key(length, Key{static_cast<std::uint8_t>(code), 0});
+}
+
+}  // namespace
+
+DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale) {
+    if (length == 0) return {DecodeStatus::Empty, 0, {}};
+    std::uint8_t b = bytes[0];
+    if (b == esc) return decode_escape(bytes, length, stale);
+    if (b == 0) return key(1, Key{0, 3});  // Ctrl-2 / Ctrl-Space, as the PC gives it
+    if (b == 8 || b == 127) return key(1, Key{8, 14});
+    if (b == 10 || b == 13) return key(1, Key{13, 28});
+    if (b < 0x80) return key(1, Key{b, 0});
+    return decode_utf8(bytes, length, stale);
+}
+
+}  // namespace trulen

@@ -1,0 +1,39 @@
+// The key decoder: bytes from the terminal into PC keys.
+//
+// A pure function over a byte buffer, so it is tested with tables and fuzzed
+// without a terminal. It answers with a key, with "need more" when the buffer
+// holds the start of a sequence, or with "swallowed" for a complete sequence
+// that is no key of the PC's (it is never handed on as Esc plus letters).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace trulen {
+
+// A key as the PC keyboard gives it: character code and scan code. An
+// extended key has character code 0.
+struct Key {
+    std::uint8_t character;
+    std::uint8_t scan;
+    friend bool operator==(Key, Key) = default;
+};
+
+enum class DecodeStatus : std::uint8_t { Empty, Key, NeedMore, Swallowed };
+
+struct DecodeResult {
+    DecodeStatus status;
+    std::size_t length;  // bytes consumed (Key, Swallowed)
+    Key key;
+};
+
+// How long a lone Esc or a begun sequence may wait for its next byte, in
+// milliseconds, before `stale` decoding decides.
+inline constexpr int lone_escape_ms = 25;
+inline constexpr int sequence_ms = 100;
+
+// Decodes the first key of `bytes`. With `stale` set, no more bytes will come
+// soon: a lone Esc is Esc, and an unfinished sequence is swallowed.
+DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale);
+
+}  // namespace trulen

@@ -1,0 +1,39 @@
+// The renderer: the bytes that bring a terminal in line with the screen model.
+//
+// It keeps what the terminal shows (the front) and writes only the cells that
+// differ, then puts the cursor where the model has it. Pure, so it is tested
+// and measured without a terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen_model.h"
+
+namespace trulen {
+
+struct FrontBuffer {
+    // What each cell shows; -1 where nothing is known.
+    std::array<std::int16_t, ScreenModel::columns * ScreenModel::rows> cells;
+    int cursor_column = -1;  // -1: unknown
+    int cursor_row = -1;
+    int terminal_columns = 80;
+    int terminal_rows = 24;
+
+    FrontBuffer() { forget(); }
+    void forget() {
+        cells.fill(-1);
+        cursor_column = cursor_row = -1;
+    }
+};
+
+// Appends to `out` a clear of the whole terminal and records it in `front`.
+void render_clear(FrontBuffer& front, std::string& out);
+
+// Appends to `out` what makes the terminal show `model`: changed cells, then
+// the cursor. Cells beyond the terminal's size are left out; a cursor on a row
+// the terminal lacks is shown on its last row.
+void render(const ScreenModel& model, FrontBuffer& front, std::string& out);
+
+}  // namespace trulen

@@ -1,0 +1,381 @@
+// The terminal device. Raw mode, the alternate screen, the renderer's output
+// in one write per wait, keys decoded from standard input, waits that sleep,
+// and the signal handling that always gives the terminal back.
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "console/runtime_error.h"
+
+namespace trulen {
+namespace {
+
+// ---- State the signal handlers share --------------------------------------
+// Plain data only: a handler may touch nothing else.
+
+struct termios saved_termios;
+struct termios raw_termios;
+volatile sig_atomic_t screen_active = 0;   // raw mode and the alternate screen are set
+volatile sig_atomic_t output_broken = 0;   // the terminal cannot be written any more
+volatile sig_atomic_t repaint_wanted = 0;  // resized or continued: paint everything anew
+int handler_input_fd = 0;
+int handler_output_fd = 1;
+sigset_t wait_mask;  // the signal mask while the program sleeps or waits for a key
+bool handlers_installed = false;
+
+constexpr char enter_sequence[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
+constexpr char leave_sequence[] = "\x1b[?1049l\x1b[?25h";
+
+void write_fixed(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(handler_output_fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// The one restore procedure: safe to call twice and from a signal handler.
+void restore_terminal() {
+    if (!screen_active) return;
+    screen_active = 0;
+    if (!output_broken) write_fixed(leave_sequence, sizeof leave_sequence - 1);
+    ::tcsetattr(handler_input_fd, TCSANOW, &saved_termios);
+}
+
+void set_game_terminal() {
+    ::tcsetattr(handler_input_fd, TCSANOW, &raw_termios);
+    write_fixed(enter_sequence, sizeof enter_sequence - 1);
+    screen_active = 1;
+    repaint_wanted = 1;
+}
+
+void on_break(int) {
+    restore_terminal();
+    tone_emergency_off();
+    ::_exit(255);
+}
+
+void on_stop(int) {
+    int saved_errno = errno;
+    bool was_active = screen_active;
+    restore_terminal();
+    tone_emergency_off();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGTSTP, &standard, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT.
+    struct sigaction ours {};
+    ours.sa_handler = on_stop;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (was_active) set_game_terminal();
+    errno = saved_errno;
+}
+
+void on_repaint(int) { repaint_wanted = 1; }
+
+void install(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+void install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(s, on_break);
+    install(SIGTSTP, on_stop);
+    install(SIGWINCH, on_repaint);
+    install(SIGCONT, on_repaint);
+    // A closed terminal is an error to report, not a silent death; a file
+    // size limit gives EFBIG that the player file reports.
+    install(SIGPIPE, SIG_IGN);
+    install(SIGXFSZ, SIG_IGN);
+    // Resize and continue are taken only while the program waits, so that a
+    // repaint never comes between a change of the screen and its presenting.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGWINCH);
+    sigaddset(&blocked, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &blocked, &wait_mask);
+    sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGCONT);
+}
+
+bool terminal_size(int fd, int& columns, int& rows) {
+    struct winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+void say(const char* sentence) {
+    std::size_t length = std::strlen(sentence);
+    while (length > 0) {
+        ssize_t written = ::write(2, sentence, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        sentence += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+timespec timespec_from_ms(std::int64_t ms) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ms / 1000);
+    t.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    return t;
+}
+
+constexpr int need_columns = 40;
+constexpr int need_rows = 24;
+
+}  // namespace
+
+TerminalDevice::TerminalDevice(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+    handler_input_fd = input_fd;
+    handler_output_fd = output_fd;
+}
+
+TerminalDevice::~TerminalDevice() { restore(nullptr); }
+
+int TerminalDevice::enter_game_screen() {
+    if (screen_active) return 0;
+    int columns = 0, rows = 0;
+    if (!::isatty(input_fd_) || !::isatty(output_fd_) || ::tcgetattr(input_fd_, &saved_termios) != 0 ||
+        !terminal_size(output_fd_, columns, rows)) {
+        say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.\n");
+        return error::device_not_ready;
+    }
+    if (columns < need_columns || rows < need_rows) {
+        say("Das Terminal ist zu klein: Trulen braucht mindestens 40 Spalten und 24 Zeilen.\n");
+        return error::device_not_ready;
+    }
+    raw_termios = saved_termios;
+    raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw_termios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_termios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw_termios.c_cflag |= CS8;
+    raw_termios.c_cc[VMIN] = 1;
+    raw_termios.c_cc[VTIME] = 0;
+    install_handlers();
+    if (::tcsetattr(input_fd_, TCSANOW, &raw_termios) != 0) {
+        say("Trulen kann das Terminal nicht einstellen.\n");
+        return error::device_not_ready;
+    }
+    screen_active = 1;
+    front_.terminal_columns = columns;
+    front_.terminal_rows = rows;
+    out_.assign(enter_sequence, sizeof enter_sequence - 1);
+    render_clear(front_, out_);
+    write_all(out_.data(), out_.size());
+    presented_once_ = false;
+    return 0;
+}
+
+void TerminalDevice::leave_game_screen() { restore_terminal(); }
+
+bool TerminalDevice::game_screen_active() const { return screen_active != 0; }
+
+void TerminalDevice::write_all(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(output_fd_, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{output_fd_, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            output_broken = 1;
+            runtime_error(error::device_write_fault, Place{module::terminal, 0x0002});
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void TerminalDevice::present(ScreenModel& screen) {
+    if (!screen_active || output_broken) return;
+    out_.clear();
+    if (repaint_wanted) {
+        repaint_wanted = 0;
+        int columns = front_.terminal_columns, rows = front_.terminal_rows;
+        terminal_size(output_fd_, columns, rows);
+        front_.terminal_columns = columns;
+        front_.terminal_rows = rows;
+        front_.forget();
+        render_clear(front_, out_);
+    } else if (presented_once_ && screen.version() == presented_version_ && screen.pending_bells() == 0) {
+        return;
+    }
+    render(screen, front_, out_);
+    for (int bells = screen.take_bells(); bells > 0; --bells) out_ += '\a';
+    presented_version_ = screen.version();
+    presented_once_ = true;
+    if (!out_.empty()) write_all(out_.data(), out_.size());
+}
+
+void TerminalDevice::hang_up() {
+    output_broken = 1;
+    restore(nullptr);
+    end_program(255);
+}
+
+bool TerminalDevice::read_available() {
+    for (;;) {
+        if (key_count_ == keys_.size()) return false;  // the keyboard buffer is full: keys wait in the system
+        pollfd ready{input_fd_, POLLIN, 0};
+        int n = ::poll(&ready, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            runtime_error(error::device_read_fault, Place{module::terminal, 0x0003});
+        }
+        if (n == 0) return false;
+        if (!(ready.revents & POLLIN)) hang_up();
+        ssize_t got = ::read(input_fd_, bytes_.data() + byte_count_, bytes_.size() - byte_count_);
+        if (got == 0) hang_up();
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EIO) hang_up();
+            runtime_error(error::device_read_fault, Place{module::terminal, 0x0004});
+        }
+        byte_count_ += static_cast<std::size_t>(got);
+        last_byte_ms_ = now_ms();
+        decode_buffered(false);
+    }
+}
+
+void TerminalDevice::decode_buffered(bool stale) {
+    std::size_t position = 0;
+    // A buffer full of one unfinished sequence will never finish here.
+    bool full = byte_count_ == bytes_.size();
+    while (position < byte_count_ && key_count_ < keys_.size()) {
+        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale || full);
+        if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
+        if (result.status == DecodeStatus::Key) {
+            keys_[(key_head_ + key_count_) % keys_.size()] = result.key;
+            ++key_count_;
+        }
+        position += result.length;
+    }
+    std::memmove(bytes_.data(), bytes_.data() + position, byte_count_ - position);
+    byte_count_ -= position;
+}
+
+int TerminalDevice::stale_after_ms() const {
+    return byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms;
+}
+
+void TerminalDevice::handle_signals(ScreenModel& screen) {
+    if (repaint_wanted) present(screen);
+}
+
+bool TerminalDevice::key_waiting(ScreenModel& screen) {
+    handle_signals(screen);
+    read_available();
+    if (byte_count_ > 0 && now_ms() - last_byte_ms_ >= stale_after_ms()) decode_buffered(true);
+    return key_count_ > 0;
+}
+
+Key TerminalDevice::take_key(ScreenModel& screen) {
+    for (;;) {
+        handle_signals(screen);
+        read_available();
+        std::int64_t waited = now_ms() - last_byte_ms_;
+        if (byte_count_ > 0 && waited >= stale_after_ms()) decode_buffered(true);
+        if (key_count_ > 0) {
+            Key key = keys_[key_head_];
+            key_head_ = (key_head_ + 1) % keys_.size();
+            --key_count_;
+            return key;
+        }
+        pollfd ready{input_fd_, POLLIN, 0};
+        timespec timeout{};
+        timespec* limit = nullptr;
+        if (byte_count_ > 0) {
+            timeout = timespec_from_ms(stale_after_ms() - waited);
+            limit = &timeout;
+        }
+        if (::ppoll(&ready, 1, limit, &wait_mask) < 0 && errno != EINTR)
+            runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
+    }
+}
+
+std::int64_t TerminalDevice::now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void TerminalDevice::sleep_until(std::int64_t moment_ms, ScreenModel& screen) {
+    for (;;) {
+        handle_signals(screen);
+        std::int64_t now = now_ms();
+        if (now >= moment_ms) return;
+        timespec timeout = timespec_from_ms(moment_ms - now);
+        ::ppoll(nullptr, 0, &timeout, &wait_mask);
+    }
+}
+
+std::uint32_t TerminalDevice::time_of_day_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    struct tm local {};
+    time_t seconds = t.tv_sec;
+    ::localtime_r(&seconds, &local);
+    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                      t.tv_nsec / 1000000);
+}
+
+std::uint32_t TerminalDevice::tick_count() {
+    // The PC's timer ticked every 54.9 ms.
+    return static_cast<std::uint32_t>(now_ms() * 10 / 549);
+}
+
+void TerminalDevice::tone_on(std::uint16_t hertz) {
+    if (!tone_opened_) {
+        tone_opened_ = true;
+        tone_ = make_tone_output(output_fd_);
+    }
+    if (tone_) tone_->on(hertz);
+}
+
+void TerminalDevice::tone_off() {
+    if (tone_) tone_->off();
+}
+
+void TerminalDevice::restore(const char* report) {
+    tone_off();
+    tone_emergency_off();
+    restore_terminal();
+    if (report != nullptr && !output_broken) {
+        write_fixed(report, std::strlen(report));
+        write_fixed("\r\n", 2);
+    }
+}
+
+}  // namespace trulen

@@ -1,0 +1,25 @@
+// The tone device behind `sound_on` and `sound_off`: what stands in for the
+// PC speaker. Chosen once, opened when the first tone is asked for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace trulen {
+
+class ToneOutput {
+public:
+    virtual ~ToneOutput() = default;
+    virtual void on(std::uint16_t hertz) = 0;
+    virtual void off() = 0;
+};
+
+// The best tone output this terminal and machine offer: the console's own
+// speaker, the sound system, or silence. `terminal_fd` is the player's terminal.
+std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd);
+
+// Silences a console speaker tone; async-signal-safe, for the ways out that
+// end in a signal handler.
+void tone_emergency_off() noexcept;
+
+}  // namespace trulen

@@ -1,0 +1,129 @@
+// The player file: record layout, scans under a shared lock, saves under an
+// exclusive one.
+#include "players/player_file.h"
+
+#include <algorithm>
+
+namespace trulen {
+
+RecordFile player_file;
+PlayerRecord current_player;
+std::int32_t player_number = 0;
+
+namespace {
+
+constexpr std::size_t offset_name = 14;
+constexpr std::size_t offset_highest_level = 25;
+constexpr std::size_t offset_best_score = 24;  // level L at 24 + 2 L
+constexpr std::size_t offset_pin_code = 126;
+static_assert(offset_best_score + 2 * last_level + 2 == offset_pin_code);
+static_assert(offset_pin_code + 2 == player_record_size);
+
+Place here(std::uint16_t check) { return Place{module::player_file, check}; }
+
+}  // namespace
+
+void reset_player_file() {
+    player_file = RecordFile{};
+    current_player = PlayerRecord{};
+    player_number = 0;
+}
+
+void decode_player(const PlayerBytes& bytes, PlayerRecord& record) {
+    std::copy_n(bytes.begin(), record.reserved.size(), record.reserved.begin());
+    record.name.length = bytes[offset_name];
+    std::copy_n(bytes.begin() + offset_name + 1, record.name.chars.size(), record.name.chars.begin());
+    record.highest_level = bytes[offset_highest_level];
+    for (int level = 1; level <= last_level; ++level) {
+        std::size_t at = offset_best_score + 2 * static_cast<std::size_t>(level);
+        record.best_score[level] = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    }
+    record.pin_code = static_cast<std::uint16_t>(bytes[offset_pin_code] | (bytes[offset_pin_code + 1] << 8));
+}
+
+PlayerBytes encode_player(const PlayerRecord& record) {
+    PlayerBytes bytes{};
+    std::copy(record.reserved.begin(), record.reserved.end(), bytes.begin());
+    bytes[offset_name] = record.name.length;
+    std::copy(record.name.chars.begin(), record.name.chars.end(), bytes.begin() + offset_name + 1);
+    bytes[offset_highest_level] = record.highest_level;
+    for (int level = 1; level <= last_level; ++level) {
+        std::size_t at = offset_best_score + 2 * static_cast<std::size_t>(level);
+        auto value = static_cast<std::uint16_t>(record.best_score[level]);
+        bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+        bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    bytes[offset_pin_code] = static_cast<std::uint8_t>(record.pin_code & 0xFF);
+    bytes[offset_pin_code + 1] = static_cast<std::uint8_t>(record.pin_code >> 8);
+    return bytes;
+}
+
+int levels_reached(const PlayerRecord& record) { return std::min<int>(record.highest_level, last_level); }
+
+std::int16_t playable_highest_level(const PlayerRecord& record) {
+    return static_cast<std::int16_t>(std::clamp<int>(record.highest_level, 1, last_level));
+}
+
+std::int32_t total_score(const PlayerRecord& record) {
+    std::int32_t sum = 0;
+    for (int level = 1; level <= levels_reached(record); ++level) sum += record.best_score[level];
+    return sum;
+}
+
+void read_player(std::int32_t number, PlayerRecord& record, Place place) {
+    seek_record(player_file, number, place);
+    PlayerBytes bytes;
+    read_record(player_file, bytes.data(), place);
+    decode_player(bytes, record);
+}
+
+void begin_scan(Place place) {
+    lock_file(player_file, Lock::Shared, place);
+    seek_record(player_file, 0, place);
+}
+
+bool scan_next(PlayerRecord& buffer, Place place) {
+    if (at_end_of_file(player_file, place)) return false;
+    PlayerBytes bytes;
+    read_record(player_file, bytes.data(), place);
+    decode_player(bytes, buffer);
+    return true;
+}
+
+void end_scan(Place place) { unlock_file(player_file, place); }
+
+std::int32_t find_player(String10 name) {
+    PlayerRecord buffer;
+    std::int32_t k = 0;
+    begin_scan(here(0x0001));
+    while (scan_next(buffer, here(0x0002))) {
+        if (buffer.name == name) {
+            end_scan(here(0x0003));
+            return k;
+        }
+        ++k;
+    }
+    end_scan(here(0x0003));
+    return -1;
+}
+
+void save_player(PlayerRecord record) {
+    // Counting the records and writing the new one is one step for every game
+    // sharing the file, so two new players never land on one record number.
+    lock_file(player_file, Lock::Exclusive, here(0x0010));
+    std::int64_t whole_length = record_count(player_file, here(0x0011)) * static_cast<std::int64_t>(player_record_size);
+    if (player_number < 0) player_number = static_cast<std::int32_t>(whole_length / player_record_size);
+    seek_record(player_file, player_number, here(0x0012));
+    PlayerBytes bytes = encode_player(record);
+    int failure = try_write_record(player_file, bytes.data());
+    if (failure != 0) {
+        // No fragment may stay behind: every later start would stop on it.
+        std::int64_t length = file_size(player_file, here(0x0013));
+        if (length > whole_length && length % static_cast<std::int64_t>(player_record_size) != 0)
+            truncate_file(player_file, length - length % static_cast<std::int64_t>(player_record_size), here(0x0014));
+        runtime_error(failure, here(0x0015));
+    }
+    unlock_file(player_file, here(0x0016));
+}
+
+}  // namespace trulen

@@ -1,0 +1,86 @@
+// The scripted console device for flow tests: keys from a script, each with
+// the moment it arrives on a virtual clock that moves only when the program
+// waits; the screen model as the screen; tones and waits recorded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+
+namespace trulen::testing {
+
+struct ScriptedKey {
+    std::int64_t at_ms;  // arrives at this moment of the virtual clock
+    Key key;
+};
+
+struct Wait {
+    std::int64_t start_ms;
+    std::int64_t length_ms;
+};
+
+struct Tone {
+    std::int64_t at_ms;
+    std::uint16_t hertz;  // 0: off
+};
+
+// Thrown when the program wants a key the script does not have: a test that
+// forgot its ending key fails instead of hanging.
+struct ScriptExhausted {};
+
+class ScriptedDevice final : public Device {
+public:
+    // Keys that arrive at once, at the current moment.
+    ScriptedDevice& type(std::string_view characters);
+    ScriptedDevice& key(Key k);
+    ScriptedDevice& key_at(std::int64_t at_ms, Key k);
+    ScriptedDevice& up() { return key(Key{0, 72}); }
+    ScriptedDevice& down() { return key(Key{0, 80}); }
+    ScriptedDevice& left() { return key(Key{0, 75}); }
+    ScriptedDevice& right() { return key(Key{0, 77}); }
+    ScriptedDevice& enter() { return key(Key{13, 28}); }
+    ScriptedDevice& esc() { return key(Key{27, 1}); }
+
+    // What the program did.
+    std::vector<Wait> waits;
+    std::vector<Tone> tones;
+    std::vector<std::string> reports;
+    int presents = 0;
+    int bells = 0;
+    std::int64_t clock_ms = 0;
+    std::uint32_t time_of_day = 12 * 3600 * 1000;
+    std::uint32_t ticks = 0;
+    bool fail_enter = false;  // a terminal too small
+
+    std::size_t keys_left() const { return keys_.size(); }
+
+    int enter_game_screen() override;
+    void leave_game_screen() override;
+    bool game_screen_active() const override { return active_; }
+    void present(ScreenModel& screen) override;
+    bool key_waiting(ScreenModel& screen) override;
+    Key take_key(ScreenModel& screen) override;
+    std::int64_t now_ms() override { return clock_ms; }
+    void sleep_until(std::int64_t moment_ms, ScreenModel& screen) override;
+    std::uint32_t time_of_day_ms() override { return time_of_day; }
+    std::uint32_t tick_count() override { return ticks; }
+    void tone_on(std::uint16_t hertz) override { tones.push_back({clock_ms, hertz}); }
+    void tone_off() override;
+    void restore(const char* report) override;
+
+private:
+    std::deque<ScriptedKey> keys_;
+    bool active_ = false;
+};
+
+// The screen model as 25 lines of UTF-8 text, trailing blanks cut.
+std::vector<std::string> screen_lines();
+std::string screen_line(int row);  // row 1..25
+// The whole screen as one text, rows joined by newlines, trailing blank rows cut.
+std::string screen_picture();
+
+}  // namespace trulen::testing
