@@ -32,6 +32,12 @@ void ScriptedDevice::leave_game_screen() { active_ = false; }
 void ScriptedDevice::present(ScreenModel& screen) {
     ++presents;
     bells += screen.take_bells();
+    if (on_event) on_event("present");
+}
+
+void ScriptedDevice::tone_on(std::uint16_t hertz) {
+    tones.push_back({clock_ms, hertz});
+    if (on_event) on_event("tone " + std::to_string(hertz));
 }
 
 bool ScriptedDevice::key_waiting(ScreenModel&) { return !keys_.empty() && keys_.front().at_ms <= clock_ms; }
@@ -46,11 +52,14 @@ Key ScriptedDevice::take_key(ScreenModel&) {
 
 void ScriptedDevice::sleep_until(std::int64_t moment_ms, ScreenModel&) {
     waits.push_back({clock_ms, moment_ms - clock_ms});
+    if (on_event) on_event("wait " + std::to_string(moment_ms - clock_ms));
     if (moment_ms > clock_ms) clock_ms = moment_ms;
 }
 
 void ScriptedDevice::tone_off() {
-    if (!tones.empty() && tones.back().hertz != 0) tones.push_back({clock_ms, 0});
+    if (tones.empty() || tones.back().hertz == 0) return;
+    tones.push_back({clock_ms, 0});
+    if (on_event) on_event("tone off");
 }
 
 void ScriptedDevice::restore(const char* report) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     std::uint32_t time_of_day = 12 * 3600 * 1000;
     std::uint32_t ticks = 0;
     bool fail_enter = false;  // a terminal too small
+    // Called at every present, wait and tone with what happened ("present",
+    // "wait 100", "tone 300", "tone off"), so a test can look at the screen then.
+    std::function<void(const std::string& event)> on_event;
 
     std::size_t keys_left() const { return keys_.size(); }
 
@@ -68,7 +72,7 @@ public:
     void sleep_until(std::int64_t moment_ms, ScreenModel& screen) override;
     std::uint32_t time_of_day_ms() override { return time_of_day; }
     std::uint32_t tick_count() override { return ticks; }
-    void tone_on(std::uint16_t hertz) override { tones.push_back({clock_ms, hertz}); }
+    void tone_on(std::uint16_t hertz) override;
     void tone_off() override;
     void restore(const char* report) override;
 

@@ -1,0 +1,45 @@
+// Small fixtures for flow tests: levels drawn as text, level and player files
+// written into a fresh temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "board/level_file.h"
+#include "players/player_file.h"
+
+namespace trulen::testing {
+
+// A level in the common text notation ('#' wall, '$' crate, '.' storage place,
+// '*' crate on storage, '@' player, '+' player on storage, ' ' floor), its
+// first row at row 1 and first column at column 1.
+LevelRecord level_from_text(std::initializer_list<const char*> rows);
+
+// Writes `levels` to trulen.dat in the current folder, the last one repeated
+// up to 50 records (or exactly `count` records when given).
+void write_level_file(const std::vector<LevelRecord>& levels, int count = 50);
+
+void write_player_file(const std::vector<PlayerRecord>& players);
+std::vector<std::uint8_t> read_file_bytes(const std::string& name);
+bool file_exists(const std::string& name);
+
+PlayerRecord make_player(const char* name, std::uint8_t highest_level, std::initializer_list<std::int16_t> best_scores,
+                         std::uint16_t pin_code = 0);
+
+// A fresh temporary folder as the current folder for the test's lifetime.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+}  // namespace trulen::testing
