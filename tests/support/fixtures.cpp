@@ -13,13 +13,13 @@
 
 namespace trulen::testing {
 
-LevelRecord level_from_text(std::initializer_list<const char*> rows) {
+LevelRecord level_from_text(const std::vector<std::string>& rows) {
     Board cells{};
     int start_column = 0, start_row = 0;
     int r = 1;
-    for (const char* row : rows) {
-        for (int c = 1; row[c - 1] != '\0'; ++c) {
-            switch (row[c - 1]) {
+    for (const std::string& row : rows) {
+        for (int c = 1; c <= static_cast<int>(row.size()); ++c) {
+            switch (row[static_cast<std::size_t>(c - 1)]) {
             case '#': cells.at(c, r) = Wall; break;
             case '$': cells.at(c, r) = Crate; break;
             case '.': cells.at(c, r) = Target; break;

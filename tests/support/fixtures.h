@@ -15,7 +15,7 @@ namespace trulen::testing {
 // A level in the common text notation ('#' wall, '$' crate, '.' storage place,
 // '*' crate on storage, '@' player, '+' player on storage, ' ' floor), its
 // first row at row 1 and first column at column 1.
-LevelRecord level_from_text(std::initializer_list<const char*> rows);
+LevelRecord level_from_text(const std::vector<std::string>& rows);
 
 // Writes `levels` to trulen.dat in the current folder, the last one repeated
 // up to 50 records (or exactly `count` records when given).
