@@ -1,2 +1,91 @@
 # Installing the game: the launcher, the game program, the level tool, the level file and the
 # manual pages; and the Debian package made from that install tree.
+#
+# The player starts `trulen` from bin/, a small launcher that gives the game a folder of the
+# player's own and then runs the real program, which lives under libexec/trulen/. The program
+# itself reads its two files in the current folder and nothing else; all knowledge of where
+# things are installed stays in the launcher.
+
+include(GNUInstallDirs)
+
+option(TRULEN_DEBIAN_LAYOUT "Install as Debian lays out games: games/ for the commands, share/games/ for the data" OFF)
+
+if(TRULEN_DEBIAN_LAYOUT)
+  set(TRULEN_INSTALL_BINDIR games)
+  set(TRULEN_INSTALL_DATADIR share/games/trulen)
+else()
+  set(TRULEN_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/trulen)
+endif()
+set(TRULEN_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/trulen)
+
+# Full paths, for the manual page, and the paths the launcher uses from its own folder, so that a
+# prefix given at install time (cmake --install --prefix, DESTDIR, a package's staging folder)
+# needs nothing configured anew.
+foreach(dir BINDIR DATADIR LIBEXECDIR)
+  if(IS_ABSOLUTE "${TRULEN_INSTALL_${dir}}")
+    set(TRULEN_FULL_${dir} "${TRULEN_INSTALL_${dir}}")
+  else()
+    set(TRULEN_FULL_${dir} "${CMAKE_INSTALL_PREFIX}/${TRULEN_INSTALL_${dir}}")
+  endif()
+endforeach()
+file(RELATIVE_PATH TRULEN_LIBEXEC_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_LIBEXECDIR}")
+file(RELATIVE_PATH TRULEN_DATA_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_DATADIR}")
+
+configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launcher/trulen @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
+install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
+
+# The level tool and the level file come with the game once they are there.
+if(TARGET trulen-level)
+  install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/data/trulen.dat)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/trulen.dat DESTINATION ${TRULEN_INSTALL_DATADIR})
+endif()
+
+# Manual pages, compressed as man and Debian expect them. -n keeps the date out of the gzip header,
+# so the same page always gives the same bytes.
+find_program(TRULEN_GZIP gzip)
+function(trulen_manual_page name section)
+  set(page ${CMAKE_BINARY_DIR}/man/${name}.${section})
+  configure_file(${CMAKE_SOURCE_DIR}/man/${name}.${section}.in ${page} @ONLY)
+  if(TRULEN_GZIP)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${TRULEN_GZIP} -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page}
+      VERBATIM)
+    add_custom_target(manual-${name} ALL DEPENDS ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  else()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endif()
+endfunction()
+
+trulen_manual_page(trulen 6)
+if(TARGET trulen-level AND EXISTS ${CMAKE_SOURCE_DIR}/man/trulen-level.1.in)
+  trulen_manual_page(trulen-level 1)
+endif()
+
+# The Debian package: scripts/build-deb.sh configures a build for it (prefix /usr) and runs cpack.
+# The package installs where the build was configured to install, so the paths in the manual page
+# are the paths in the package.
+set(CPACK_PACKAGE_NAME trulen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "crate-pushing puzzle game for the text terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+  "You are the figure @ in a walled warehouse and push the crates # onto the storage places +, one at a time, never pulling. Fifty levels, several players with a name and a PIN, best scores per level and a ranking list. The game's texts are German; it runs in any terminal of at least 40 x 24 characters.")
+set(CPACK_PACKAGE_CONTACT "Trulen maintainers <trulen@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(TRULEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TRULEN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS man-db)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
