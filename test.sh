@@ -19,4 +19,4 @@ echo "== build and tests"
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTRULEN_SANITIZE=ON
+    run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRULEN_SANITIZE=ON
