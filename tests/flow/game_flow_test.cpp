@@ -1,0 +1,470 @@
+// Whole games on the scripted device: from the start through the login and
+// the levels to the exit status, with the player file checked byte by byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "console/console.h"
+#include "fixtures.h"
+#include "players/login.h"
+#include "players/player_file.h"
+#include "scripted_device.h"
+
+namespace trulen {
+namespace {
+
+using testing::level_from_text;
+using testing::make_player;
+using testing::read_file_bytes;
+using testing::ScriptedDevice;
+using testing::write_level_file;
+using testing::write_player_file;
+
+constexpr Key ctrl_c{3, 0};
+constexpr Key right_key{0, 77};
+
+// One crate on its storage place from the start, one two cells off: right,
+// right solves it with 70 x 1 + 101, -1 for the zero step, -1 for the step,
+// +70 for the push onto the storage place and +100 for the solve.
+LevelRecord two_step_level() { return level_from_text({"#######", "#@ $.*#", "#######"}); }
+constexpr std::int16_t two_step_solve_score = 70 * 1 + 101 - 1 - 1 + 70 + 100;  // 339
+
+// No crate on a storage place: Esc at once leaves 101 - 1.
+LevelRecord plain_level() { return level_from_text({"######", "#@ $.#", "######"}); }
+constexpr std::int16_t esc_at_once_score = 100;
+
+// `length` cells of the screen from (column, row), both from 1, as bytes.
+std::string text_at(int column, int row, int length) {
+    std::string text;
+    for (int c = column; c < column + length; ++c) text += static_cast<char>(screen().cell(c - 1, row - 1));
+    return text;
+}
+
+std::uint16_t pin_of(const char* name, const char* keys) {
+    const std::uint8_t codes[4] = {static_cast<std::uint8_t>(keys[0]), static_cast<std::uint8_t>(keys[1]),
+                                   static_cast<std::uint8_t>(keys[2]), static_cast<std::uint8_t>(keys[3])};
+    return pin_value(String10::from(name), codes);
+}
+
+std::vector<PlayerRecord> players_in_file() {
+    std::vector<std::uint8_t> bytes = read_file_bytes("spieler.dat");
+    std::vector<PlayerRecord> players;
+    for (std::size_t at = 0; at + player_record_size <= bytes.size(); at += player_record_size) {
+        PlayerBytes record;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), record.size(), record.begin());
+        players.emplace_back();
+        decode_player(record, players.back());
+    }
+    return players;
+}
+
+// The title ends after its first second and the demo at once; both keys are taken.
+ScriptedDevice& past_title_and_demo(ScriptedDevice& dev) { return dev.key_at(0, {'x', 0}).key_at(0, {'x', 0}); }
+
+ScriptedDevice& log_in(ScriptedDevice& dev, const char* name, const char* pin) {
+    return dev.type(name).enter().type(pin);
+}
+
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+ScriptedDevice& end_at_level_choice(ScriptedDevice& dev) { return dev.type("-1").enter(); }
+
+class GameFlow : public ::testing::Test {
+protected:
+    GameFlow() { reset_program_state(); }
+    testing::TempFolder folder;
+    ScriptedDevice dev;
+};
+
+// Known players of the tests: "Bert" with PIN 1234 at level 3.
+PlayerRecord bert(std::initializer_list<std::int16_t> best_scores, std::uint8_t highest_level = 3) {
+    return make_player("Bert", highest_level, best_scores, pin_of("Bert", "1234"));
+}
+
+TEST_F(GameFlow, NewPlayerSolvesLevelOneAndGoesOnToLevelTwo) {
+    write_level_file({two_step_level(), plain_level()});
+    past_title_and_demo(dev);
+    log_in(dev, "Anna", "1234").type("1234");
+    dev.key(right_key).key(right_key);  // solves level 1
+    dev.esc();                          // leaves level 2
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene  2");
+    EXPECT_EQ(read_file_bytes("spieler.dat").size(), player_record_size);
+    std::vector<PlayerRecord> players = players_in_file();
+    ASSERT_EQ(players.size(), 1u);
+    const PlayerRecord& anna = players[0];
+    EXPECT_EQ(anna.name.view(), "Anna");
+    EXPECT_EQ(anna.highest_level, 2);
+    EXPECT_EQ(anna.best_score[1], two_step_solve_score);
+    EXPECT_EQ(anna.best_score[2], esc_at_once_score);
+    for (int level = 3; level <= last_level; ++level) EXPECT_EQ(anna.best_score[level], 0) << "level " << level;
+    EXPECT_EQ(anna.pin_code, pin_of("Anna", "1234"));
+    EXPECT_EQ(anna.reserved, (std::array<std::uint8_t, 14>{}));
+    EXPECT_EQ(dev.keys_left(), 0u);
+}
+
+TEST_F(GameFlow, KnownPlayerWithTheRightPinStartsAtTheHighestLevel) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene  3");
+    EXPECT_EQ(text_at(3, 18, 4), "Bert");
+    EXPECT_EQ(text_at(4, 22, 14), "   650     300");
+    // Esc at once scores 100, below the stored 300: nothing is written.
+    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
+}
+
+TEST_F(GameFlow, WrongPinEndsTheGameAndLeavesTheFileAlone) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300}), make_player("Cleo", 1, {50}, pin_of("Cleo", "9999"))});
+    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1243");  // two keys swapped
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(text_at(11, 14, 16), "Tut mir leid ...");
+    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
+    EXPECT_EQ(dev.keys_left(), 0u);
+}
+
+TEST_F(GameFlow, EscAtTheNameEndsTheGameAndEnterAloneAsksAgain) {
+    write_level_file({plain_level()});
+    past_title_and_demo(dev);
+    dev.enter().enter().esc();
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(11, 12, 16), "Wer spielt nun ?");
+    EXPECT_EQ(text_at(11, 13, 23), std::string(23, ' '));
+    EXPECT_EQ(text_at(11, 15, 13), " <Esc> = Ende");
+    EXPECT_TRUE(testing::file_exists("spieler.dat"));
+    EXPECT_TRUE(read_file_bytes("spieler.dat").empty());
+}
+
+TEST_F(GameFlow, NewPlayerWhosePinEntriesDifferIsAskedAgain) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    const std::vector<std::uint8_t> bert_bytes = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    // The first pair differs; the second pair agrees and is the PIN.
+    log_in(dev, "Anna", "1234").type("1235").type("4711").type("4711");
+    dev.esc();  // scores 100, above 0: Anna is stored
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    std::vector<std::uint8_t> bytes = read_file_bytes("spieler.dat");
+    ASSERT_EQ(bytes.size(), 2 * player_record_size);
+    EXPECT_TRUE(std::equal(bert_bytes.begin(), bert_bytes.end(), bytes.begin()));
+    std::vector<PlayerRecord> players = players_in_file();
+    EXPECT_EQ(players[1].name.view(), "Anna");
+    EXPECT_EQ(players[1].pin_code, pin_of("Anna", "4711"));
+    EXPECT_EQ(players[1].highest_level, 1);
+    EXPECT_EQ(players[1].best_score[1], esc_at_once_score);
+}
+
+// --- The level choice ---
+
+TEST_F(GameFlow, LevelChoiceDialogShowsItsFiveLines) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    // Columns 11..33, the inside of the box from the text on; "-1" stands in the field at 29.
+    const char* inside[] = {
+        "In welche Ebene ? -1             ",
+        " (Nummer oder <Enter>)           ",
+        " <Enter> =  3                    ",
+        " 0 = anderer Spieler             ",
+        " -1= Ende                        ",
+    };
+    for (int row = 12; row <= 16; ++row)
+        EXPECT_EQ(text_at(11, row, 23), std::string(inside[row - 12]).substr(0, 23)) << "row " << row;
+}
+
+struct ReplayCase {
+    const char* name;
+    std::vector<Key> answer;
+};
+
+class LevelChoiceReplays : public GameFlow, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(LevelChoiceReplays, TheCurrentLevelReloadedFromTheFile) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234");
+    dev.key(right_key).esc();  // one step, then leave
+    for (Key k : GetParam().answer) dev.key(k);
+    dev.esc();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene  3");
+    // The figure stands at its start again, not where the step left it.
+    EXPECT_EQ(text_at(2, 2, 2), "@ ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LevelChoiceReplays,
+    ::testing::Values(ReplayCase{"Enter", {{13, 28}}}, ReplayCase{"Esc", {{27, 1}}},
+                      ReplayCase{"EscAfterADigit", {{'7', 0}, {27, 1}}}),
+    case_name<ReplayCase>);
+
+struct HandOverCase {
+    const char* name;
+    const char* answer;
+};
+
+class LevelChoiceHandsOver : public GameFlow, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(LevelChoiceHandsOver, ToTheRankingListAndTheLogin) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    dev.type(GetParam().answer).enter();
+    dev.esc();  // at the second login's name
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    // The list with its pause of 600 + 100 per player, before each of the two logins.
+    int pauses = 0;
+    for (const testing::Wait& wait : dev.waits) pauses += wait.length_ms == 700;
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(testing::screen_line(3), " 1.       Bert     3     650");
+    EXPECT_EQ(text_at(11, 12, 16), "Wer spielt nun ?");
+    EXPECT_EQ(text_at(11, 15, 13), " <Esc> = Ende");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceHandsOver,
+                         ::testing::Values(HandOverCase{"Zero", "0"}, HandOverCase{"MinusZero", "-0"},
+                                           HandOverCase{"HexZero", "$0"}),
+                         case_name<HandOverCase>);
+
+struct EndCase {
+    const char* name;
+    const char* answer;
+};
+
+class LevelChoiceEnds : public GameFlow, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(LevelChoiceEnds, OnANegativeNumber) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    dev.type(GetParam().answer).enter();
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_FALSE(dev.game_screen_active());
+    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceEnds,
+                         ::testing::Values(EndCase{"MinusOne", "-1"}, EndCase{"MinusSeven", "-7"},
+                                           EndCase{"HexMinusOne", "-$1"}),
+                         case_name<EndCase>);
+
+struct AskAgainCase {
+    const char* name;
+    const char* answer;
+    const char* field_after;  // columns 29..33 of row 12 once "-1" is typed over the cleared field
+};
+
+class LevelChoiceAsksAgain : public GameFlow, public ::testing::WithParamInterface<AskAgainCase> {};
+
+TEST_P(LevelChoiceAsksAgain, WithTheFieldClearedTwoWide) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    dev.type(GetParam().answer).enter();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(29, 12, 5), GetParam().field_after);
+    EXPECT_EQ(text_at(11, 14, 13), " <Enter> =  3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceAsksAgain,
+                         ::testing::Values(AskAgainCase{"AboveTheHighest", "4", "-1   "},
+                                           AskAgainCase{"LongerAboveTheHighest", "123", "-13  "},
+                                           AskAgainCase{"Letters", "abc", "-1c  "},
+                                           AskAgainCase{"SignAlone", "+", "-1   "},
+                                           AskAgainCase{"TrailingSpace", "2 ", "-1   "},
+                                           AskAgainCase{"SpacesOnly", "   ", "-1   "}),
+                         case_name<AskAgainCase>);
+
+TEST_F(GameFlow, HexAChoosesLevelTen) {
+    write_level_file({plain_level()});
+    write_player_file({make_player("Cleo", 12, {}, pin_of("Cleo", "2580"))});
+    past_title_and_demo(dev);
+    log_in(dev, "Cleo", "2580").esc();  // level 12, 100 points: stored
+    dev.type("$A").enter();
+    dev.esc();  // level 10, 100 points: stored
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene 10");
+    EXPECT_EQ(text_at(11, 14, 13), " <Enter> = 10");
+    std::vector<PlayerRecord> players = players_in_file();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].best_score[10], esc_at_once_score);
+    EXPECT_EQ(players[0].best_score[12], esc_at_once_score);
+    EXPECT_EQ(players[0].highest_level, 12);
+}
+
+// --- What is stored when ---
+
+TEST_F(GameFlow, BetterUnsolvedScoreIsStoredBeforeTheLevelChoice) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 50})});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();
+    end_at_level_choice(dev);
+    std::vector<std::uint8_t> at_choice;
+    dev.on_event = [&](const std::string&) {
+        if (at_choice.empty() && text_at(11, 12, 17) == "In welche Ebene ?") at_choice = read_file_bytes("spieler.dat");
+    };
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    ASSERT_EQ(at_choice.size(), player_record_size);
+    PlayerBytes bytes;
+    std::copy_n(at_choice.begin(), bytes.size(), bytes.begin());
+    PlayerRecord stored;
+    decode_player(bytes, stored);
+    EXPECT_EQ(stored.best_score[3], esc_at_once_score);
+    EXPECT_EQ(stored.best_score[1], 200);
+    EXPECT_EQ(stored.best_score[2], 150);
+    EXPECT_EQ(stored.highest_level, 3);
+    // The totals line of the panel: the total with the new best, then the score.
+    EXPECT_EQ(text_at(4, 22, 14), "   450     100");
+}
+
+TEST_F(GameFlow, WorseSolveOfALowerLevelStoresNothingAndTheNextLevelFollows) {
+    write_level_file({two_step_level()});
+    write_player_file({bert({400, 200, 200})});
+    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();  // level 3: 170, below 200
+    dev.type("1").enter();
+    dev.key(right_key).key(right_key);  // level 1 solved with 339, below 400
+    dev.esc();                          // level 2: 170, below 200
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene  2");
+    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
+}
+
+// Overwrites the stored best of level 1 of record 0 behind the game's back, so
+// that a later save of the unchanged record shows in the file.
+void scribble_on_record_zero() {
+    std::fstream file("spieler.dat", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(26);
+    file.put(0x77);
+    ASSERT_TRUE(file.good());
+}
+
+TEST_F(GameFlow, SolvingTheHighestLevelBelowItsBestKeepsTheBestAndSaves) {
+    write_level_file({two_step_level()});
+    const PlayerRecord dora = make_player("Dora", 50, {10}, pin_of("Dora", "1357"));
+    PlayerRecord with_best = dora;
+    with_best.best_score[50] = 400;
+    write_player_file({with_best});
+    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    past_title_and_demo(dev);
+    log_in(dev, "Dora", "1357");
+    dev.key(right_key).key(right_key);  // level 50 solved with 339, below 400; the level choice follows
+    end_at_level_choice(dev);
+    bool scribbled = false;
+    dev.on_event = [&](const std::string&) {
+        // Once the game screen of Dora's level is up: the login and the panel have read the file.
+        if (!scribbled && text_at(3, 18, 4) == "Dora") {
+            scribble_on_record_zero();
+            scribbled = true;
+        }
+    };
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    ASSERT_TRUE(scribbled);
+    EXPECT_EQ(text_at(11, 14, 13), " <Enter> = 50");
+    EXPECT_EQ(text_at(4, 22, 14), "   410     400");
+    // The record was written again whole: the scribble is gone, the best is 400.
+    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
+}
+
+TEST_F(GameFlow, ALevelReachedIsSavedAtOnce) {
+    write_level_file({two_step_level()});
+    write_player_file({bert({200, 500}, 2)});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234");
+    dev.key(right_key).key(right_key);  // level 2 solved with 339, below 500
+    dev.key(ctrl_c);                    // at level 3, before any further store
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(text_at(22, 3, 8), "Ebene  3");
+    std::vector<PlayerRecord> players = players_in_file();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].highest_level, 3);
+    EXPECT_EQ(players[0].best_score[1], 200);
+    EXPECT_EQ(players[0].best_score[2], 500);
+    EXPECT_EQ(players[0].best_score[3], 0);
+}
+
+TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
+    write_level_file({plain_level()});
+    past_title_and_demo(dev);
+    log_in(dev, "Anna", "1234").type("1234");
+    // 100 steps to and fro bring the score from 100 down to 0, which is no better than 0.
+    for (int i = 0; i < 50; ++i) dev.key(right_key).key(Key{0, 75});
+    dev.esc();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(text_at(28, 20, 5), "    0");
+    EXPECT_TRUE(read_file_bytes("spieler.dat").empty());
+}
+
+}  // namespace
+}  // namespace trulen
