@@ -1,0 +1,76 @@
+// What the end-to-end tests set up around the game: a fresh folder for each
+// run, small level files, and the common stretches of a start.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "board/level_file.h"
+#include "pty_session.h"
+
+namespace trulen::e2e {
+
+// A fresh folder made with mkdtemp, removed with all it holds at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// A level drawn as text in the common notation: '#' wall, '$' crate, '.'
+// storage place, '*' crate on a storage place, '@' the player, '+' the player
+// on a storage place, ' ' floor. The first row is row 1, the first character column 1.
+LevelRecord level_from_text(std::initializer_list<const char*> rows);
+
+// Level 1: a corridor where three steps right push the crate home.
+LevelRecord corridor_level();
+// Level 2 and every later one: another corridor, told apart by its crate at column 4.
+LevelRecord second_corridor_level();
+
+// `levels`, the last repeated up to 50 records: a whole level file's bytes.
+std::vector<std::uint8_t> level_file_bytes(const std::vector<LevelRecord>& levels);
+// The level file the tests play on: the two corridors.
+std::vector<std::uint8_t> fixture_level_file();
+
+// Whole-file helpers; each fails the test (by exception) when the call fails.
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> read_file(const std::string& path);
+bool file_exists(const std::string& path);
+uid_t owner_of(const std::string& path);
+void change_mode(const std::string& path, mode_t mode);
+void change_owner(const std::string& path, uid_t user, gid_t group);
+
+// Session options for the game in `folder` at the given size.
+SessionOptions game_in(const TempFolder& folder, int columns = 80, int rows = 24);
+
+// Line settings unlike a fresh terminal's, so that "given back as found" and
+// "set to some defaults" cannot be mistaken for each other.
+void unusual_settings(termios& settings);
+
+// Checks that wait (within the safety timeout) and tell what the screen
+// showed when they fail.
+::testing::AssertionResult shows_text(PtySession& session, std::string_view text);
+::testing::AssertionResult shows_text_at(PtySession& session, int column, int row, std::string_view text);
+::testing::AssertionResult ends_with_status(PtySession& session, int status);
+// The line settings as they were before the start, the normal screen back and the cursor shown.
+::testing::AssertionResult terminal_given_back(PtySession& session);
+
+// A key during the title, and another once the demo plays: then the ranking list and the login follow.
+::testing::AssertionResult pass_title_and_demo(PtySession& session);
+// The login of a player not yet in the player file, up to the first level's game screen.
+::testing::AssertionResult log_in_new_player(PtySession& session, std::string_view name, std::string_view pin);
+
+}  // namespace trulen::e2e
