@@ -68,7 +68,9 @@ TEST(Start, ReadOnlyLevelFileIsEnough) {
     ASSERT_TRUE(shows_text_at(game, 4, 13, "Das sind Sie -> @ !"));
     ASSERT_TRUE(file_exists(folder.file("spieler.dat")));
     // Made by the game itself, so it did run with the rights of a player.
-    if (options.run_as_user) EXPECT_EQ(owner_of(folder.file("spieler.dat")), *options.run_as_user);
+    if (options.run_as_user) {
+        EXPECT_EQ(owner_of(folder.file("spieler.dat")), *options.run_as_user);
+    }
     game.signal(SIGTERM);
     ASSERT_TRUE(ends_with_status(game, 255));
     EXPECT_TRUE(terminal_given_back(game));
