@@ -1,0 +1,383 @@
+// The renderer, checked by playing its output into a small terminal: what
+// the terminal then shows must be the model.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace trulen {
+namespace {
+
+// Just enough of a VT terminal for what the renderer may send: CUP, CHA, ED 2,
+// CR, BS, BEL and UTF-8 text with the deferred wrap of the last column.
+// Anything else is recorded as a fault.
+class TinyTerminal {
+public:
+    TinyTerminal(int columns, int rows)
+        : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows), U'?') {}
+
+    void feed(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                i = escape(bytes, i);
+            } else if (b == '\r') {
+                column_ = 0, wrap_pending_ = false, ++i;
+            } else if (b == '\b') {
+                if (column_ > 0) --column_;
+                wrap_pending_ = false, ++i;
+            } else if (b == '\a') {
+                ++bells, ++i;
+            } else if (b < 0x20 || b == 0x7f) {
+                faults.push_back("raw control byte " + std::to_string(b));
+                ++i;
+            } else {
+                i = text(bytes, i);
+            }
+        }
+    }
+
+    char32_t at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    int column() const { return column_; }
+    int row() const { return row_; }
+
+    std::vector<std::string> faults;
+    int bells = 0;
+
+private:
+    std::size_t escape(const std::string& s, std::size_t i) {
+        if (i + 1 >= s.size() || s[i + 1] != '[') {
+            faults.push_back("escape that is no CSI");
+            return i + 1;
+        }
+        std::size_t j = i + 2;
+        std::vector<int> params{-1};
+        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
+            if (s[j] == ';')
+                params.push_back(-1);
+            else
+                params.back() = (params.back() < 0 ? 0 : params.back() * 10) + (s[j] - '0');
+            ++j;
+        }
+        if (j >= s.size()) {
+            faults.push_back("CSI cut off");
+            return j;
+        }
+        auto param = [&](std::size_t k, int otherwise) {
+            return k < params.size() && params[k] > 0 ? params[k] : otherwise;
+        };
+        switch (s[j]) {
+        case 'H':
+            row_ = std::min(param(0, 1), rows_) - 1;
+            column_ = std::min(param(1, 1), columns_) - 1;
+            wrap_pending_ = false;
+            break;
+        case 'G':
+            column_ = std::min(param(0, 1), columns_) - 1;
+            wrap_pending_ = false;
+            break;
+        case 'J':
+            if (param(0, 0) == 2)
+                std::fill(cells_.begin(), cells_.end(), U' ');
+            else
+                faults.push_back("ED other than 2");
+            break;
+        default: faults.push_back(std::string("unexpected CSI final ") + s[j]);
+        }
+        return j + 1;
+    }
+
+    std::size_t text(const std::string& s, std::size_t i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (b >= 0x80 && b < 0xC2) {
+            faults.push_back("bad UTF-8 lead byte " + std::to_string(b));
+            return i + 1;
+        }
+        char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                faults.push_back("broken UTF-8");
+                return i + k;
+            }
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (wrap_pending_) {
+            column_ = 0;
+            wrap_pending_ = false;
+            if (row_ + 1 < rows_)
+                ++row_;
+            else
+                faults.push_back("text scrolled the terminal");
+        }
+        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = cp;
+        if (column_ + 1 < columns_)
+            ++column_;
+        else
+            wrap_pending_ = true;
+        return i + length;
+    }
+
+    int columns_, rows_;
+    std::vector<char32_t> cells_;
+    int column_ = 0, row_ = 0;
+    bool wrap_pending_ = false;
+};
+
+void type(ScreenModel& m, int column, int row, const std::string& bytes) {
+    m.set_cursor(column, row);
+    for (unsigned char b : bytes) m.put_glyph(b);
+}
+
+// A screen with everything in it: every byte value, the full width, the last row.
+ScreenModel busy_model() {
+    ScreenModel m;
+    for (int b = 0; b < 256; ++b) {
+        m.set_cursor(b % 40, 2 + b / 40);
+        m.put_glyph(static_cast<std::uint8_t>(b));
+    }
+    type(m, 0, 0, "Ebene 1   \xb2\xb2\xb2 Punkte: -600");
+    type(m, 0, 12, std::string(40, '\xb2'));
+    std::string last_shown = "row 24 \x84\x94\x81\xe1\x82 ends in column 40:";
+    last_shown.resize(39, '.');
+    type(m, 0, 23, last_shown + "X");
+    type(m, 0, 24, "row 25 is never drawn by the game");
+    m.set_cursor(20, 12);
+    return m;
+}
+
+void expect_terminal_shows(const TinyTerminal& t, const ScreenModel& m, int columns, int rows) {
+    for (int r = 0; r < std::min(rows, ScreenModel::rows); ++r)
+        for (int c = 0; c < std::min(columns, ScreenModel::columns); ++c)
+            ASSERT_EQ(static_cast<std::uint32_t>(t.at(c, r)), cp437_code_point(m.cell(c, r)))
+                << "column " << c + 1 << ", row " << r + 1;
+}
+
+struct Size {
+    int columns, rows;
+};
+
+TEST(Renderer, FromABlankFrontTheTerminalShowsTheModel) {
+    const ScreenModel m = busy_model();
+    for (Size size : {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        FrontBuffer front;
+        front.terminal_columns = size.columns;
+        front.terminal_rows = size.rows;
+        std::string out;
+        render_clear(front, out);
+        render(m, front, out);
+        TinyTerminal t(size.columns, size.rows);
+        t.feed(out);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        expect_terminal_shows(t, m, size.columns, size.rows);
+        EXPECT_EQ(t.column(), m.cursor_column());
+        EXPECT_EQ(t.row(), m.cursor_row());
+        // Nothing the game wrote spills into the terminal beyond its 40 columns.
+        for (int r = 0; r < std::min(size.rows, 25); ++r)
+            for (int c = 40; c < size.columns; ++c) ASSERT_EQ(t.at(c, r), U' ') << c << "," << r;
+    }
+}
+
+// A front that knows nothing (as after a resize) is repainted without a clear.
+TEST(Renderer, AnUnknownFrontIsRepaintedWhole) {
+    const ScreenModel m = busy_model();
+    FrontBuffer front;
+    std::string out;
+    render(m, front, out);
+    TinyTerminal t(80, 24);
+    t.feed(out);
+    EXPECT_EQ(t.faults, std::vector<std::string>{});
+    expect_terminal_shows(t, m, 80, 24);
+}
+
+// Control bytes and bytes of 128..255 in the model are glyphs on the terminal:
+// only the renderer's own escape sequences, CR and BS ever leave it raw.
+TEST(Renderer, NoByteOfATextReachesTheTerminalRaw) {
+    ScreenModel m;
+    for (int r = 0; r < 7; ++r) {
+        m.set_cursor(0, r);
+        for (int c = 0; c < 40; ++c) m.put_glyph(static_cast<std::uint8_t>(r * 40 + c));
+    }
+    FrontBuffer front;
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1b) {
+            ASSERT_LT(i + 1, out.size());
+            EXPECT_EQ(out[i + 1], '[') << "at " << i;
+            continue;
+        }
+        EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\b') << "raw control " << int(b) << " at " << i;
+        EXPECT_NE(b, 0x7f) << "at " << i;
+    }
+    TinyTerminal t(80, 24);
+    t.feed(out);
+    EXPECT_EQ(t.faults, std::vector<std::string>{});
+    expect_terminal_shows(t, m, 80, 24);
+}
+
+TEST(Renderer, GlyphsGoOutAsUtf8) {
+    struct Glyph {
+        std::uint8_t byte;
+        const char* utf8;
+    } glyphs[] = {
+        {178, "\u2593"}, {176, "\u2591"}, {132, "\u00e4"}, {225, "\u00df"}, {1, "\u263a"},
+        {7, "\u2022"},   {127, "\u2302"}, {255, "\u00a0"}, {'#', "#"},
+    };
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(int(g.byte));
+        ScreenModel m;
+        m.set_cursor(4, 2);
+        m.put_glyph(g.byte);
+        m.set_cursor(5, 2);
+        FrontBuffer front;
+        std::string out;
+        render_clear(front, out);
+        out.clear();
+        render(m, front, out);
+        EXPECT_NE(out.find(g.utf8), std::string::npos) << out;
+    }
+}
+
+TEST(Renderer, AnUnchangedModelRendersNothing) {
+    ScreenModel m = busy_model();
+    for (Size size : {Size{80, 24}, Size{40, 25}, Size{30, 10}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        FrontBuffer front;
+        front.terminal_columns = size.columns;
+        front.terminal_rows = size.rows;
+        std::string out;
+        render_clear(front, out);
+        render(m, front, out);
+        std::string again;
+        render(m, front, again);
+        EXPECT_EQ(again, "");
+    }
+    // The cursor resting in the last column, after a glyph written there.
+    ScreenModel edge;
+    type(edge, 30, 3, "abcdefghij");
+    edge.set_cursor(39, 3);
+    FrontBuffer front;
+    std::string out;
+    render_clear(front, out);
+    render(edge, front, out);
+    std::string again;
+    render(edge, front, again);
+    EXPECT_EQ(again, "");
+}
+
+// After a change only the change is written, and the terminal follows it.
+TEST(Renderer, ChangesBringTheTerminalAlong) {
+    ScreenModel m = busy_model();
+    FrontBuffer front;
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    TinyTerminal t(80, 24);
+    t.feed(out);
+
+    type(m, 5, 7, "@");
+    type(m, 9, 7, "#");
+    type(m, 0, 20, "\xb2 \xb2");
+    m.set_cursor(0, 24);
+    std::string change;
+    render(m, front, change);
+    EXPECT_LT(change.size(), 60u) << "the change repainted more than it changed";
+    t.feed(change);
+    EXPECT_EQ(t.faults, std::vector<std::string>{});
+    expect_terminal_shows(t, m, 80, 24);
+    // The cursor on row 25 shows on the 24-row terminal's last row.
+    EXPECT_EQ(t.row(), 23);
+    EXPECT_EQ(t.column(), 0);
+}
+
+// The small steps of typing and erasing a name: each rendered on its own, and
+// after each the terminal shows the model, cursor included.
+TEST(Renderer, EditStepsKeepTheTerminalInLine) {
+    ScreenModel m = busy_model();
+    FrontBuffer front;
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    TinyTerminal t(80, 24);
+    t.feed(out);
+    m.set_cursor(10, 12);
+    const char* steps[] = {"A", "n", "n", "a", "\b \b", "\b \b", "x", "\r", "\n", "\b", "  ", "\b\b"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(std::string("after ") + step);
+        for (const char* p = step; *p != '\0'; ++p) m.teletype(static_cast<std::uint8_t>(*p));
+        std::string change;
+        render(m, front, change);
+        t.feed(change);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        expect_terminal_shows(t, m, 80, 24);
+        EXPECT_EQ(t.column(), m.cursor_column());
+        EXPECT_EQ(t.row(), m.cursor_row());
+    }
+    // Jumps along one row, both ways, and to its start.
+    for (int column : {30, 3, 4, 2, 0, 1, 39, 38, 20}) {
+        SCOPED_TRACE("cursor to column " + std::to_string(column));
+        m.set_cursor(column, 12);
+        std::string change;
+        render(m, front, change);
+        t.feed(change);
+        EXPECT_EQ(t.column(), column);
+        EXPECT_EQ(t.row(), 12);
+    }
+}
+
+TEST(Renderer, SmallTerminalsClip) {
+    const ScreenModel m = busy_model();
+    for (Size size : {Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        FrontBuffer front;
+        front.terminal_columns = size.columns;
+        front.terminal_rows = size.rows;
+        std::string out;
+        render_clear(front, out);
+        render(m, front, out);
+        TinyTerminal t(size.columns, size.rows);
+        t.feed(out);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        expect_terminal_shows(t, m, size.columns, size.rows);
+        EXPECT_EQ(t.row(), std::min(m.cursor_row(), size.rows - 1));
+        EXPECT_EQ(t.column(), std::min(m.cursor_column(), size.columns - 1));
+    }
+}
+
+TEST(Renderer, ACursorOnRow25ShowsOnRow24) {
+    struct Rest {
+        int terminal_rows;
+        int column, row;
+        int shown_row;
+    } rests[] = {{24, 0, 24, 23}, {24, 39, 24, 23}, {24, 10, 23, 23}, {25, 0, 24, 24}, {30, 5, 24, 24}};
+    for (const Rest& r : rests) {
+        SCOPED_TRACE(std::to_string(r.terminal_rows) + " rows, cursor " + std::to_string(r.column) + "," +
+                     std::to_string(r.row));
+        ScreenModel m;
+        type(m, 0, 24, "hidden on 24 rows");
+        m.set_cursor(r.column, r.row);
+        FrontBuffer front;
+        front.terminal_rows = r.terminal_rows;
+        std::string out;
+        render_clear(front, out);
+        render(m, front, out);
+        TinyTerminal t(80, r.terminal_rows);
+        t.feed(out);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        EXPECT_EQ(t.row(), r.shown_row);
+        EXPECT_EQ(t.column(), r.column);
+    }
+}
+
+}  // namespace
+}  // namespace trulen
