@@ -120,6 +120,8 @@ DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale) {
         if ((b[i] & 0xC0) != 0x80) return swallowed(i);
         cp = (cp << 6) | (b[i] & 0x3Fu);
     }
+    // An overlong form is no character: it must not pass for the one it spells.
+    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000)) return swallowed(length);
     int code = cp437_from_code_point(cp);
     if (code < 0) return swallowed(length);
     return key(length, Key{static_cast<std::uint8_t>(code), 0});
