@@ -1,19 +1,318 @@
-// The tone device. Silent for now: a square wave comes with the sound output.
+// The tone device: the Linux console's own speaker where the game runs on a
+// console, else a square wave on the default sound output, else silence.
 #include "console/tone.h"
+
+#include <linux/input-event-codes.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef TRULEN_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "console/square_wave.h"
+#endif
 
 namespace trulen {
 namespace {
+
+// What the signal handlers reach: the console whose speaker may be sounding
+// (-1: none), and the request to the sound output to fall silent at once.
+volatile std::sig_atomic_t speaker_fd = -1;
+std::atomic<bool> hushed{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The timer's input clock; the speaker's tone is this divided by its divisor.
+constexpr unsigned long timer_clock = 1193180;
 
 class SilentTone final : public ToneOutput {
 public:
     void on(std::uint16_t) override {}
     void off() override {}
+    ToneKind kind() const override { return ToneKind::Silent; }
 };
+
+// ---- The console's speaker ---------------------------------------------------
+// KIOCSOUND sounds until changed; KDMKTONE would need a length, and a length of
+// 0 switches the tone off instead of holding it.
+
+class ConsoleSpeaker final : public ToneOutput {
+public:
+    explicit ConsoleSpeaker(int fd) : fd_(fd) { speaker_fd = fd; }
+    ~ConsoleSpeaker() override {
+        off();
+        speaker_fd = -1;
+    }
+    void on(std::uint16_t hertz) override {
+        // Only the low 16 bits of the divisor reach the timer, as on the PC.
+        sound(hertz == 0 ? 0 : (timer_clock / hertz) & 0xFFFF);
+    }
+    void off() override { sound(0); }
+    ToneKind kind() const override { return refused_ ? ToneKind::Silent : ToneKind::ConsoleSpeaker; }
+
+private:
+    void sound(unsigned long divisor) {
+        if (refused_) return;
+        // A console that stops taking tones (its terminal taken away) is not
+        // asked again, and not worth a report.
+        if (::ioctl(fd_, KIOCSOUND, divisor) != 0) {
+            refused_ = true;
+            speaker_fd = -1;
+        }
+    }
+    int fd_;
+    bool refused_ = false;
+};
+
+// The console sounds through the input layer's speaker driver (the PC
+// speaker, or a sound card's beep line); without one loaded the ioctl is taken
+// and nothing is heard. A machine that does not tell counts as having one.
+bool speaker_driver_present() {
+    std::FILE* devices = std::fopen("/proc/bus/input/devices", "re");
+    if (devices == nullptr) return true;
+    bool found = false;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, devices) != nullptr) {
+        if (std::strncmp(line, "B: SND=", 7) != 0) continue;
+        unsigned long bits = std::strtoul(line + 7, nullptr, 16);
+        found = (bits & (1UL << SND_TONE)) != 0;
+    }
+    bool unreadable = std::ferror(devices) != 0;
+    std::fclose(devices);  // read only: nothing to lose on close
+    return found || unreadable;
+}
+
+bool console_takes_tones(int fd) {
+    char keyboard_type = 0;
+    if (::ioctl(fd, KDGKBTYPE, &keyboard_type) != 0) return false;  // not a console
+    // Switching the speaker off needs the same right as sounding it: the
+    // console must be the program's own terminal, or the program privileged.
+    return ::ioctl(fd, KIOCSOUND, 0UL) == 0 && speaker_driver_present();
+}
+
+#ifdef TRULEN_HAVE_ALSA
+// ---- The sound output ----------------------------------------------------------
+// A writer thread feeds the device while a tone sounds and sleeps on a
+// condition while none does; the game only sets the frequency it wants and
+// never waits for the device, not even for opening it. The device is opened
+// for each tone and closed after it, so that it is not held while the game
+// stands in its menus.
+
+constexpr std::uint32_t sample_rate = 48000;
+constexpr std::int16_t wave_height = 5000;                 // about -16 dB of full scale: moderate
+constexpr std::uint32_t ramp_frames = sample_rate / 250;   // 4 ms swell and fade against clicks
+constexpr unsigned latency_us = 50000;                     // how far the writer runs ahead
+constexpr auto writer_grace = std::chrono::milliseconds(500);
+
+void ignore_sound_error(const char*, int, const char*, int, const char*, ...) {}
+
+struct WriterState {
+    std::mutex mutex;
+    std::condition_variable wake;      // a tone wanted, or the end
+    std::condition_variable finished;  // the writer has ended
+    std::uint16_t hertz = 0;           // the tone the game wants, 0 for none
+    bool quit = false;
+    bool failed = false;  // no sound output to be had: silent for good
+    bool done = false;
+};
+
+snd_pcm_t* open_output(std::vector<std::int16_t>& block) {
+    snd_pcm_t* pcm = nullptr;
+    // Opened without blocking, so that a device another program holds is an
+    // answer and not a wait; writing then blocks, in the writer alone.
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+    if (snd_pcm_nonblock(pcm, 0) < 0 ||
+        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, latency_us) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
+    if (snd_pcm_get_params(pcm, &buffer_frames, &period_frames) < 0 || period_frames == 0)
+        period_frames = sample_rate / 100;
+    block.resize(std::clamp<snd_pcm_uframes_t>(period_frames, 64, 4096));
+    return pcm;
+}
+
+// False when the device has failed beyond what a restart mends.
+bool write_block(snd_pcm_t* pcm, const std::vector<std::int16_t>& block) {
+    const std::int16_t* samples = block.data();
+    auto left = static_cast<snd_pcm_uframes_t>(block.size());
+    while (left > 0) {
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, left);
+        if (written < 0) {
+            // An underrun (the machine busy) or a suspend: restart and go on.
+            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return false;
+            continue;
+        }
+        samples += written;
+        left -= static_cast<snd_pcm_uframes_t>(written);
+    }
+    return true;
+}
+
+void close_output(snd_pcm_t*& pcm, bool drain) {
+    if (drain) snd_pcm_drain(pcm);  // the fade plays out; its failure leaves nothing to mend
+    snd_pcm_close(pcm);
+    pcm = nullptr;
+}
+
+void run_writer(std::shared_ptr<WriterState> state) {
+    SquareWave wave(sample_rate, wave_height, ramp_frames);
+    std::vector<std::int16_t> block;
+    snd_pcm_t* pcm = nullptr;
+    bool ever_opened = false;
+    // After a failure the tone that failed is let go: waiting until it is
+    // switched off keeps the writer from trying again and again.
+    auto wait_for_off = [&] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->wake.wait(lock, [&] { return state->quit || state->hertz == 0; });
+    };
+    for (;;) {
+        std::uint16_t wanted = 0;
+        bool quit = false;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (pcm == nullptr)
+                state->wake.wait(lock, [&] { return state->quit || (state->hertz != 0 && !hushed.load()); });
+            wanted = state->hertz;
+            quit = state->quit;
+        }
+        if (quit || hushed.load()) wanted = 0;
+        if (pcm == nullptr) {
+            if (wanted == 0) break;
+            pcm = open_output(block);
+            if (pcm == nullptr) {
+                if (!ever_opened) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    state->failed = true;
+                    break;
+                }
+                wait_for_off();  // busy this time: this tone stays silent, the next may sound
+                continue;
+            }
+            ever_opened = true;
+        }
+        wave.set_frequency(wanted);
+        wave.fill(block.data(), block.size());
+        if (!write_block(pcm, block)) {
+            close_output(pcm, false);
+            wave = SquareWave(sample_rate, wave_height, ramp_frames);
+            wait_for_off();
+            continue;
+        }
+        if (wave.silent()) close_output(pcm, true);
+    }
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->done = true;
+    state->finished.notify_all();
+}
+
+class SoundOutput final : public ToneOutput {
+public:
+    SoundOutput() : state_(std::make_shared<WriterState>()) {}
+
+    ~SoundOutput() override {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->hertz = 0;
+            state_->quit = true;
+        }
+        state_->wake.notify_all();
+        if (!writer_.joinable()) return;
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            ended = state_->finished.wait_for(lock, writer_grace, [&] { return state_->done; });
+        }
+        // A device that hangs must not hang the program's end: the writer
+        // keeps its own share of the state and ends with the process.
+        if (ended)
+            writer_.join();
+        else
+            writer_.detach();
+    }
+
+    void on(std::uint16_t hertz) override {
+        if (hertz == 0) {
+            off();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            if (state_->failed) return;
+            state_->hertz = hertz;
+        }
+        hushed.store(false);
+        state_->wake.notify_all();
+        if (!writer_.joinable()) start_writer();
+    }
+
+    void off() override {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->hertz = 0;
+        }
+        state_->wake.notify_all();
+    }
+
+    ToneKind kind() const override {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->failed ? ToneKind::Silent : ToneKind::SoundOutput;
+    }
+
+private:
+    void start_writer() {
+        // Every signal stays with the game's thread, whose handlers and
+        // waits expect them; the writer and whatever the sound library starts
+        // from it take none.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        try {
+            writer_ = std::thread(run_writer, state_);
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->failed = true;
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+    std::shared_ptr<WriterState> state_;
+    std::thread writer_;
+};
+#endif
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> make_tone_output(int) { return std::make_unique<SilentTone>(); }
+std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd) {
+    if (console_takes_tones(terminal_fd)) return std::make_unique<ConsoleSpeaker>(terminal_fd);
+#ifdef TRULEN_HAVE_ALSA
+    // The sound library reports on standard error, which is the game's screen.
+    snd_lib_error_set_handler(ignore_sound_error);
+    return std::make_unique<SoundOutput>();
+#else
+    return std::make_unique<SilentTone>();
+#endif
+}
 
-void tone_emergency_off() noexcept {}
+void tone_emergency_off() noexcept {
+    int fd = speaker_fd;
+    if (fd >= 0) ::ioctl(fd, KIOCSOUND, 0UL);  // nothing more a signal handler could do on failure
+    hushed.store(true);
+}
 
 }  // namespace trulen
