@@ -20,3 +20,11 @@ run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRULEN_SANITIZE=ON
+# The fuzz targets' seeds ran above as unit tests; here each target searches
+# on for a few seconds (libFuzzer needs clang; without it the round is left out).
+echo "== fuzz targets, a short bounded round each"
+if command -v clang++ >/dev/null 2>&1; then
+    "$here/scripts/fuzz.sh" 5 500000
+else
+    echo "clang++ not found: no fuzz round"
+fi

@@ -1,6 +1,6 @@
 # What a fresh Debian machine needs to build and test the game. Sourced by
 # play.sh and test.sh.
-trulen_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libasound2-dev man-db dpkg-dev)
+trulen_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libasound2-dev man-db dpkg-dev clang libclang-rt-dev)
 
 ensure_packages() {
     local missing=() p
