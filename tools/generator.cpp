@@ -1,0 +1,337 @@
+// The level generator. Rooms are put together from 3 x 3 templates, turned
+// and mirrored at random; a room is kept when its floor is one piece, it
+// has no dead ends and no wide open hall. The crates start on their storage
+// places, and a breadth-first search over pulls finds every start from which
+// the room can be solved, each with its fewest pushes. The start kept is the
+// one that scores highest by pushes and by the number of times its solution
+// turns to another crate or direction; the solver then confirms it.
+#include "generator.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "solver.h"
+
+namespace trulen::levels {
+namespace {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+// Our templates: '.' floor, '#' wall. Each is used turned and mirrored.
+constexpr std::array<const char*, 16> templates = {
+    "........."
+    "",
+    "#........",
+    "##.......",
+    "#..#.....",
+    "....#....",
+    "###......",
+    "#.......#",
+    "...###...",
+    "#.#...#.#",
+    "#########",
+    ".....#..#",
+    "#.##..###",
+    ".#.......",
+    "##.#.....",
+    "......##.",
+    "#.#......",
+};
+
+using Grid = std::vector<std::string>;
+
+Grid make_room(Random& rng, int bw, int bh) {
+    const int w = 3 * bw + 2, h = 3 * bh + 2;
+    Grid g(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '#'));
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            const char* t = templates[static_cast<std::size_t>(rng.below(static_cast<int>(templates.size())))];
+            const int turn = rng.below(4), mirror = rng.below(2);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    int sx = mirror ? 2 - x : x, sy = y;
+                    for (int k = 0; k < turn; ++k) {
+                        const int nx = 2 - sy, ny = sx;
+                        sx = nx;
+                        sy = ny;
+                    }
+                    g[static_cast<std::size_t>(1 + 3 * by + y)][static_cast<std::size_t>(1 + 3 * bx + x)] = t[sy * 3 + sx];
+                }
+            }
+        }
+    }
+    return g;
+}
+
+bool floor_at(const Grid& g, int r, int c) {
+    return r >= 0 && r < static_cast<int>(g.size()) && c >= 0 && c < static_cast<int>(g[0].size()) &&
+           g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] != '#';
+}
+
+// Fills dead ends, which only waste the player's steps, and checks the rest.
+bool tidy_room(Grid& g, int& floor_count) {
+    const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int r = 1; r < h - 1; ++r)
+            for (int c = 1; c < w - 1; ++c) {
+                if (!floor_at(g, r, c)) continue;
+                const int open = floor_at(g, r - 1, c) + floor_at(g, r + 1, c) + floor_at(g, r, c - 1) + floor_at(g, r, c + 1);
+                if (open <= 1) {
+                    g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '#';
+                    changed = true;
+                }
+            }
+    }
+    // No hall of 4 x 3 floor or wider: such space makes crates too easy to move.
+    for (int r = 0; r + 3 <= h; ++r)
+        for (int c = 0; c + 3 <= w; ++c) {
+            bool open3 = true;
+            for (int y = 0; y < 3 && open3; ++y)
+                for (int x = 0; x < 3 && open3; ++x) open3 = floor_at(g, r + y, c + x);
+            if (!open3) continue;
+            bool wider = true, taller = true;
+            for (int y = 0; y < 3; ++y) wider = wider && floor_at(g, r + y, c + 3);
+            for (int x = 0; x < 3; ++x) taller = taller && floor_at(g, r + 3, c + x);
+            if (wider || taller) return false;
+        }
+    // The floor is one piece.
+    floor_count = 0;
+    int first = -1;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            if (floor_at(g, r, c)) {
+                ++floor_count;
+                if (first < 0) first = r * w + c;
+            }
+    if (first < 0) return false;
+    std::vector<int> stack{first};
+    std::vector<char> seen(static_cast<std::size_t>(h * w), 0);
+    seen[static_cast<std::size_t>(first)] = 1;
+    int reached = 0;
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++reached;
+        const int r = at / w, c = at % w;
+        const int nr[4] = {r - 1, r + 1, r, r}, nc[4] = {c, c, c - 1, c + 1};
+        for (int d = 0; d < 4; ++d) {
+            if (!floor_at(g, nr[d], nc[d]) || seen[static_cast<std::size_t>(nr[d] * w + nc[d])]) continue;
+            seen[static_cast<std::size_t>(nr[d] * w + nc[d])] = 1;
+            stack.push_back(nr[d] * w + nc[d]);
+        }
+    }
+    return reached == floor_count;
+}
+
+struct Crates {
+    std::array<std::uint64_t, 4> w{};
+    bool test(int i) const { return (w[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1; }
+    void set(int i) { w[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63); }
+    void reset(int i) { w[static_cast<std::size_t>(i >> 6)] &= ~(std::uint64_t{1} << (i & 63)); }
+    bool operator==(const Crates&) const = default;
+};
+
+struct CratesHash {
+    std::size_t operator()(const std::pair<Crates, int>& k) const {
+        std::uint64_t h = static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ULL;
+        for (std::uint64_t x : k.first.w) h = (h ^ x) * 0xBF58476D1CE4E5B9ULL + (h >> 29);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct PullState {
+    Crates crates;
+    int player;  // where the player stands after the last pull
+    int depth;
+    int changes;
+    int last_crate;  // square the last pulled crate went to
+    int last_dir;
+};
+
+struct Candidate {
+    Crates crates;
+    int player = -1;
+    int score = -1;
+    int depth = 0;
+    int changes = 0;
+};
+
+// Breadth first from the solved room over pulls; the best-scoring start.
+Candidate farthest_start(const Grid& g, const std::vector<int>& targets, std::uint64_t max_states) {
+    const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
+    const int step[4] = {-w, w, -1, 1};
+    auto open = [&](int at) { return floor_at(g, at / w, at % w); };
+    Crates solved;
+    for (int t : targets) solved.set(t);
+    std::vector<int> stamp(static_cast<std::size_t>(h * w), 0);
+    int mark = 0;
+    std::vector<int> queue;
+    auto flood = [&](const Crates& crates, int from) {
+        ++mark;
+        queue.assign(1, from);
+        stamp[static_cast<std::size_t>(from)] = mark;
+        int first = from;
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+            for (int d = 0; d < 4; ++d) {
+                const int n = queue[k] + step[d];
+                if (!open(n) || crates.test(n) || stamp[static_cast<std::size_t>(n)] == mark) continue;
+                stamp[static_cast<std::size_t>(n)] = mark;
+                queue.push_back(n);
+                first = std::min(first, n);
+            }
+        }
+        return first;
+    };
+    std::vector<PullState> states;
+    std::unordered_map<std::pair<Crates, int>, int, CratesHash> seen;
+    // Solved, the player may stand in any region the stored crates leave.
+    for (int at = 0; at < h * w; ++at) {
+        if (!open(at) || solved.test(at)) continue;
+        const int first = flood(solved, at);
+        if (seen.emplace(std::make_pair(solved, first), 0).second) states.push_back({solved, at, 0, 0, -1, -1});
+    }
+    Candidate best;
+    for (std::size_t k = 0; k < states.size() && states.size() < max_states; ++k) {
+        const PullState s = states[k];
+        flood(s.crates, s.player);
+        int here = mark;
+        std::vector<int> crate_list;
+        for (int at = 0; at < h * w; ++at)
+            if (s.crates.test(at)) crate_list.push_back(at);
+        for (int c : crate_list) {
+            for (int d = 0; d < 4; ++d) {
+                const int p = c + step[d], q = p + step[d];
+                if (!open(p) || stamp[static_cast<std::size_t>(p)] != here || !open(q) || s.crates.test(q)) continue;
+                PullState t{s.crates, q, s.depth + 1, s.changes, p, d};
+                t.crates.reset(c);
+                t.crates.set(p);
+                if (s.last_crate != c || s.last_dir != d) ++t.changes;
+                const int first = flood(t.crates, q);
+                flood(s.crates, s.player);  // the parent's reach marks again
+                here = mark;
+                if (!seen.emplace(std::make_pair(t.crates, first), 0).second) continue;
+                states.push_back(t);
+                bool stored = true;
+                for (int tg : targets) stored = stored && t.crates.test(tg);
+                const int score = t.depth + 4 * t.changes;
+                if (!stored && score > best.score) best = {t.crates, q, score, t.depth, t.changes};
+            }
+        }
+    }
+    return best;
+}
+
+TextLevel to_text(const Grid& g, const std::vector<int>& targets, const Crates& crates, int player) {
+    const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
+    Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
+    std::vector<char> target(static_cast<std::size_t>(h * w), 0);
+    for (int t : targets) target[static_cast<std::size_t>(t)] = 1;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int at = r * w + c;
+            char ch = ' ';
+            if (!floor_at(g, r, c)) {
+                // A wall shows only where it borders the floor, so the room keeps its shape.
+                bool borders = false;
+                for (int y = -1; y <= 1; ++y)
+                    for (int x = -1; x <= 1; ++x) borders = borders || floor_at(g, r + y, c + x);
+                ch = borders ? '#' : ' ';
+            } else if (crates.test(at)) {
+                ch = target[static_cast<std::size_t>(at)] ? '*' : '$';
+            } else if (at == player) {
+                ch = target[static_cast<std::size_t>(at)] ? '+' : '@';
+            } else if (target[static_cast<std::size_t>(at)]) {
+                ch = '.';
+            }
+            out[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = ch;
+        }
+    TextLevel level;
+    level.rows = out;
+    return normalised(level);
+}
+
+}  // namespace
+
+bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
+    Random rng(options.seed);
+    bool found = false;
+    int best_score = -1;
+    for (int attempt = 0; attempt < options.tries; ++attempt) {
+        Grid g = make_room(rng, options.width, options.height);
+        int floor_count = 0;
+        if (!tidy_room(g, floor_count) || floor_count < options.crates + 6) continue;
+        const int w = static_cast<int>(g[0].size());
+        std::vector<int> cells;
+        for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
+            if (floor_at(g, at / w, at % w)) cells.push_back(at);
+        std::vector<int> targets;
+        while (static_cast<int>(targets.size()) < options.crates) {
+            const int at = cells[static_cast<std::size_t>(rng.below(static_cast<int>(cells.size())))];
+            if (std::find(targets.begin(), targets.end(), at) == targets.end()) targets.push_back(at);
+        }
+        const Candidate c = farthest_start(g, targets, options.max_pull_states);
+        if (c.player < 0 || c.score <= best_score) continue;
+        TextLevel level = to_text(g, targets, c.crates, c.player);
+        if (validate(level)) continue;
+        SolveLimits limits;
+        limits.max_states = 2'000'000;
+        limits.max_seconds = 20;
+        SolveResult r = solve(level, limits);
+        if (r.status != SolveStatus::Solved || !r.moves_optimal || r.moves > options.max_moves) continue;
+        if (options.trim) {
+            // Floor that the fewest-push solution never uses is walled up: the
+            // solution stays, and walls open no shorter one.
+            Grid used = g;
+            std::vector<char> touched(static_cast<std::size_t>(static_cast<int>(g.size()) * w), 0);
+            std::vector<int> boxes;
+            for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
+                if (c.crates.test(at)) boxes.push_back(at), touched[static_cast<std::size_t>(at)] = 1;
+            int player = c.player;
+            touched[static_cast<std::size_t>(player)] = 1;
+            for (char m : r.solution) {
+                const char lower = static_cast<char>(m | 0x20);
+                const int d = lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+                player += d;
+                touched[static_cast<std::size_t>(player)] = 1;
+                for (int& b : boxes)
+                    if (b == player) b += d, touched[static_cast<std::size_t>(b)] = 1;
+            }
+            for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
+                if (!touched[static_cast<std::size_t>(at)]) used[static_cast<std::size_t>(at / w)][static_cast<std::size_t>(at % w)] = '#';
+            TextLevel tight = to_text(used, targets, c.crates, c.player);
+            const SolveResult again = solve(tight, limits);
+            if (again.status == SolveStatus::Solved && again.moves_optimal && again.pushes == r.pushes) {
+                level = tight;
+                r = again;
+            }
+        }
+        best_score = c.score;
+        out.level = level;
+        out.level.title = "Generated " + std::to_string(options.seed);
+        out.crates = r.crates;
+        out.pushes = r.pushes;
+        out.moves = r.moves;
+        out.changes = c.changes;
+        out.solver_states = r.states;
+        if (r.pushes != c.depth) out.level.title += " (pull depth " + std::to_string(c.depth) + " differs)";
+        found = true;
+    }
+    return found;
+}
+
+}  // namespace trulen::levels

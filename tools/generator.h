@@ -1,0 +1,35 @@
+// The level generator: a room of random small templates, storage places set
+// at random, then a search that pulls the crates away from their storage
+// places to find the start farthest from solved.
+#pragma once
+
+#include <cstdint>
+
+#include "level_text.h"
+
+namespace trulen::levels {
+
+struct GeneratorOptions {
+    std::uint64_t seed = 1;
+    int crates = 3;
+    int width = 3;   // in templates of 3 x 3 squares
+    int height = 3;
+    int tries = 20;  // rooms to try; the best start of all is kept
+    std::uint64_t max_pull_states = 300'000;
+    int max_moves = 400;  // longer solutions are refused
+    bool trim = true;     // wall up floor the solution never uses
+};
+
+struct GeneratedLevel {
+    TextLevel level;
+    int crates = 0;
+    int pushes = 0;   // push-optimal, by the solver
+    int moves = 0;
+    int changes = 0;  // times the solution turns to another crate or direction
+    std::uint64_t solver_states = 0;
+};
+
+// Answers false when no try gave a level.
+bool generate_level(const GeneratorOptions& options, GeneratedLevel& out);
+
+}  // namespace trulen::levels

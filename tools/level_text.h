@@ -1,0 +1,66 @@
+// Levels in the plain-text notation that level collections share, and their
+// conversion to and from the game's level records.
+//
+// Notation: '#' wall, ' ' (or '-', '_') floor, '$' crate, '.' storage place,
+// '*' crate on a storage place, '@' player, '+' player on a storage place.
+// Levels are separated by blank lines; a line of other text next to a level
+// is its title.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/level_file.h"
+
+namespace trulen::levels {
+
+struct TextLevel {
+    std::string title;
+    int line = 0;                   // line of the first board row in its source, 0 when not from a text
+    std::vector<std::string> rows;  // '#', ' ', '$', '.', '*', '@', '+' only
+};
+
+struct LevelError {
+    std::string title;
+    int line = 0;
+    std::string message;
+    std::string text() const;  // "level 'T', line L: message"
+};
+
+// Splits a collection into its levels. A board line with a character outside
+// the notation is an error; its level is left out.
+std::vector<TextLevel> parse_collection(std::string_view text, std::vector<LevelError>& errors);
+
+// The bounding box of everything that is not plain floor: a level's size.
+struct Extent {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+Extent extent_of(const TextLevel& level);
+
+// A level the game can play: it fits the 19 x 16 playing area, its walls
+// close the player in, one player, as many storage places as crates, and
+// at least one crate not yet stored.
+std::optional<LevelError> validate(const TextLevel& level);
+
+// A valid level as a record, centred in the playing area.
+LevelRecord encode_level(const TextLevel& level);
+
+// Any record back to text, cropped to what it holds. Fills the board's
+// tables first, so any caller may use it.
+TextLevel decode_record(const LevelRecord& record, std::string title);
+
+// The rows cropped to their extent, trailing floor cut.
+TextLevel normalised(const TextLevel& level);
+
+std::string format_level(const TextLevel& level);  // title line, then the rows
+std::string format_collection(const std::vector<TextLevel>& levels);
+
+// Counts of one level.
+struct Census {
+    int players = 0, crates = 0, stored = 0, targets = 0;
+};
+Census census_of(const TextLevel& level);
+
+}  // namespace trulen::levels
