@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,8 @@ struct GrowCase {
     std::size_t records;     // whole records in the file afterwards
 };
 
+void PrintTo(const GrowCase& c, std::ostream* out) { *out << c.name; }
+
 class CannotGrow : public ::testing::TestWithParam<GrowCase> {};
 
 TEST_P(CannotGrow, SaveStopsWithoutBreakingTheFile) {
@@ -235,6 +240,8 @@ struct BrokenCase {
     std::function<void()> reader;
     const char* report;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenLastRecord : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -379,33 +386,68 @@ INSTANTIATE_TEST_SUITE_P(PlayerFileFaults, KilledAfterSave, ::testing::Values(-1
 
 // ---- A file the player may not write --------------------------------------
 
+// The child's way of making spieler.dat unwritable for itself; answers 0, or
+// `cannot_set_up` where this machine does not allow it.
+constexpr int cannot_set_up = 77;
+
+struct ReadOnlyCase {
+    const char* name;
+    int (*make_read_only)(const std::string& folder);
+};
+
 // Another user's file the player may read but not write. Root may write
 // whatever the mode says, so as root the child takes the rights of "nobody".
-TEST(PlayerFileFaults, AFileThePlayerMayNotWriteStopsTheStartWithAReport) {
+int as_another_user(const std::string&) {
+    if (::chmod(player_file_name, 0444) != 0) return cannot_set_up;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return cannot_set_up;
+    return ::access(player_file_name, W_OK) == 0 ? cannot_set_up : 0;
+}
+
+// The folder bound read-only onto itself in a mount namespace of the child's
+// own (root only): the open for writing gives EROFS.
+int on_a_read_only_mount(const std::string& folder) {
+    const char* path = folder.c_str();
+    if (::unshare(CLONE_NEWNS) != 0) return cannot_set_up;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannot_set_up;
+    if (::mount(path, path, nullptr, MS_BIND, nullptr) != 0) return cannot_set_up;
+    if (::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return cannot_set_up;
+    // The current folder is still the one under the new mount: step into it.
+    if (::chdir(path) != 0) return cannot_set_up;
+    return ::access(player_file_name, W_OK) == 0 ? cannot_set_up : 0;
+}
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyPlayerFile : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyPlayerFile, StopsTheStartWithAReportAndLeavesTheFile) {
     TempFolder folder;
     const std::vector<std::uint8_t> before = bytes_of({anna, bert});
     write_bytes(before);
     testing::write_level_file({testing::level_from_text({"#####", "#@$.#", "#####"})});
-    ASSERT_EQ(::chmod(player_file_name, 0444), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
 
     Ending ending = wait_for(start_child([&](int message_fd) {
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 94;
-        }
-        if (::access(player_file_name, W_OK) == 0) return 93;  // the mode did not hold
+        if (int failure = GetParam().make_read_only(folder.path()); failure != 0) return failure;
         return run_reporting(message_fd, [](ScriptedDevice& dev) {
             dev.enter().enter().esc();
             if (int status = run_game(dev); status != 0) throw ProgramExit{status};
         });
     }));
+    if (ending.status == cannot_set_up) GTEST_SKIP() << "this machine cannot make the file read-only this way";
     EXPECT_EQ(ending.status, 5) << ending.message;
     EXPECT_EQ(ending.message, "Runtime error 005 at 0001:0002.");
     EXPECT_EQ(read_file_bytes(player_file_name), before);
 }
 
-// A file that turns unwritable while the game runs (a read-only mount, say):
-// here a descriptor opened for reading only, so every write fails.
+INSTANTIATE_TEST_SUITE_P(PlayerFileFaults, ReadOnlyPlayerFile,
+                         ::testing::Values(ReadOnlyCase{"another_users_file", as_another_user},
+                                           ReadOnlyCase{"read_only_mount", on_a_read_only_mount}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A file that cannot be written after the game has opened it: a descriptor
+// opened for reading only, so every write fails (EBADF).
 TEST(PlayerFileFaults, ASaveThatCannotWriteStopsWithAReportAndLeavesTheFile) {
     TempFolder folder;
     const std::vector<std::uint8_t> before = bytes_of({anna, bert});
