@@ -1,0 +1,449 @@
+// The game as a player gets it: installed into a prefix, started through the
+// launcher from any folder, its files in the player's own game folder; and the
+// Debian package built, installed and started the same way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "e2e_fixtures.h"
+#include "pty_session.h"
+
+namespace trulen::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string source_dir = TRULEN_SOURCE_DIR;
+
+// ---- Commands outside a terminal ---------------------------------------------
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Our environment with `changes` applied: "NAME=value" sets, a bare "NAME" removes.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    auto name_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
+    std::vector<std::string> result;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string assignment = *e;
+        bool changed = false;
+        for (const std::string& c : changes) changed = changed || name_of(c) == name_of(assignment);
+        if (!changed) result.push_back(assignment);
+    }
+    for (const std::string& c : changes)
+        if (c.find('=') != std::string::npos) result.push_back(c);
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Runs `argv` (a path or a name looked up in PATH) to its end, standard input
+// closed, and collects what it writes.
+Outcome run(std::vector<std::string> argv, const std::vector<std::string>& changes = {}) {
+    std::vector<std::string> environment = environment_with(changes);
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(environment);
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDONLY);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(126);
+        ::execvpe(args[0], args.data(), envp.data());
+        ::_exit(errno == ENOENT ? 127 : 126);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome outcome;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+std::string describe(const Outcome& o) {
+    return "status " + std::to_string(o.status) + "\nstdout:\n" + o.out + "\nstderr:\n" + o.err;
+}
+
+bool on_path(const std::string& program) {
+    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program}).status == 0;
+}
+
+bool is_root() { return ::geteuid() == 0; }
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "stat " + path);
+    return st.st_mode & 07777;
+}
+
+// A level file that is neither the installed one nor the tests' usual one.
+std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_corridor_level(), corridor_level()}); }
+
+// `man --warnings` of an installed page: no warning, and the page there.
+::testing::AssertionResult renders_cleanly(const std::string& manual_folder, const std::string& section,
+                                           const std::string& page, const std::string& expected_text) {
+    Outcome o = run({"man", "--warnings", section, page},
+                    {"MANPATH=" + manual_folder, "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8",
+                     "MANOPT"});
+    if (o.status != 0 || !o.err.empty()) return ::testing::AssertionFailure() << page << "(" << section << "): " << describe(o);
+    if (o.out.find(expected_text) == std::string::npos)
+        return ::testing::AssertionFailure() << page << "(" << section << ") lacks \"" << expected_text << "\":\n" << o.out;
+    return ::testing::AssertionSuccess();
+}
+
+// ---- The installation under test -------------------------------------------------
+
+// Installs the build into a fresh prefix. The player's home, and a folder to
+// start from that is not the game folder, are made beside it.
+class InstalledGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Outcome o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", prefix()});
+        ASSERT_EQ(o.status, 0) << describe(o);
+        // A build configured for the Debian layout installs there instead.
+        bool debian = file_exists(prefix() + "/games/trulen");
+        launcher_ = prefix() + (debian ? "/games/trulen" : "/bin/trulen");
+        installed_levels_ = prefix() + (debian ? "/share/games/trulen" : "/share/trulen") + "/trulen.dat";
+        game_ = prefix() + "/libexec/trulen/trulen";
+        ASSERT_TRUE(file_exists(launcher_));
+        ASSERT_TRUE(file_exists(game_));
+        if (file_exists(source_dir + "/data/trulen.dat")) {
+            ASSERT_TRUE(file_exists(installed_levels_)) << "the level file was not installed";
+            EXPECT_EQ(read_file(installed_levels_), read_file(source_dir + "/data/trulen.dat"));
+        } else {
+            // Until the real levels are there, the installation gets the tests' own.
+            fs::create_directories(fs::path(installed_levels_).parent_path());
+            write_file(installed_levels_, fixture_level_file());
+        }
+        fs::create_directories(home());
+        fs::create_directories(elsewhere());
+    }
+
+    std::string prefix() const { return root_.file("prefix"); }
+    std::string home() const { return root_.file("home"); }
+    std::string elsewhere() const { return root_.file("elsewhere"); }
+    std::string player_folder() const { return home() + "/.local/share/trulen"; }
+
+    // The launcher in a terminal, started in `elsewhere()`, with a home of
+    // its own and nothing else that chooses a game folder, unless `changes` say so.
+    SessionOptions launch(std::vector<std::string> changes = {}, int columns = 80, int rows = 24) const {
+        SessionOptions options;
+        options.program = launcher_;
+        options.working_folder = elsewhere();
+        options.columns = columns;
+        options.rows = rows;
+        auto set = [&](const std::string& name, const std::string& value) {
+            for (const std::string& c : changes)
+                if (c.rfind(name + "=", 0) == 0) return;
+            changes.push_back(name + "=" + value);
+        };
+        set("HOME", home());
+        set("XDG_DATA_HOME", "");
+        set("TRULEN_DIR", "");
+        options.environment = changes;
+        return options;
+    }
+
+    TempFolder root_;
+    std::string launcher_;
+    std::string game_;
+    std::string installed_levels_;
+};
+
+// The whole way of a new player: the folder is made, the level file copied,
+// the scores kept there; the next start, from another folder, finds the player.
+TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlayerThere) {
+    {
+        PtySession session(launch());
+        ASSERT_TRUE(pass_title_and_demo(session));
+        ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
+        session.send(keys::escape);  // leaves level 1 with its first score, which is stored
+        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+        session.send("-1");
+        session.send(keys::enter);
+        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(terminal_given_back(session));
+    }
+    ASSERT_TRUE(fs::is_directory(player_folder()));
+    EXPECT_EQ(mode_of(player_folder()), 0700u) << "the game folder is the player's alone";
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), read_file(installed_levels_));
+    ASSERT_EQ(read_file(player_folder() + "/spieler.dat").size(), 128u);
+    EXPECT_TRUE(fs::is_empty(elsewhere())) << "nothing is written where the game is started from";
+
+    std::string second_start = root_.file("somewhere-else");
+    fs::create_directories(second_start);
+    SessionOptions options = launch();
+    options.working_folder = second_start;
+    PtySession session(options);
+    ASSERT_TRUE(pass_title_and_demo(session));
+    EXPECT_TRUE(session.screen_contains("Anna")) << "the ranking list:\n" << session.dump();
+    session.send("Anna");
+    session.send(keys::enter);
+    ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:")) << "Anna is known";
+    session.send("1234");
+    ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
+    session.send(keys::escape);
+    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+    session.send("-1");
+    session.send(keys::enter);
+    ASSERT_TRUE(ends_with_status(session, 0));
+    EXPECT_EQ(read_file(player_folder() + "/spieler.dat").size(), 128u) << "one player, kept";
+    EXPECT_TRUE(fs::is_empty(second_start));
+}
+
+// Which folder the game runs in. The player file is made before the title
+// shows, so the title is enough; a signal to the started process must reach
+// the game itself (the launcher replaced itself with it) and give 255.
+TEST_F(InstalledGame, GameFolderComesFromTheEnvironment) {
+    std::string shared = root_.file("shared");
+    fs::create_directories(shared);
+    struct Case {
+        const char* what;
+        std::vector<std::string> changes;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_DATA_HOME", {"XDG_DATA_HOME=" + root_.file("data")}, root_.file("data") + "/trulen"},
+        {"a relative XDG_DATA_HOME is ignored", {"XDG_DATA_HOME=data"}, player_folder()},
+        {"TRULEN_DIR before XDG_DATA_HOME", {"TRULEN_DIR=" + shared, "XDG_DATA_HOME=" + root_.file("data")}, shared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(launch(c.changes));
+        ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
+        EXPECT_TRUE(file_exists(c.folder + "/spieler.dat"));
+        EXPECT_EQ(read_file(c.folder + "/trulen.dat"), read_file(installed_levels_));
+        session.signal(SIGTERM);
+        EXPECT_TRUE(ends_with_status(session, 255));
+        EXPECT_TRUE(terminal_given_back(session));
+    }
+    EXPECT_FALSE(file_exists(elsewhere() + "/data")) << "a relative XDG_DATA_HOME makes nothing";
+}
+
+TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
+    fs::create_directories(player_folder());
+    write_file(player_folder() + "/trulen.dat", own_level_file());
+    PtySession session(launch());
+    ASSERT_TRUE(pass_title_and_demo(session));
+    ASSERT_TRUE(log_in_new_player(session, "Ben", "0000"));
+    // Level 1 of the player's own file is the second corridor: its crate at column 4.
+    EXPECT_EQ(session.cell(4, 2), U'#') << session.dump();
+    session.send(keys::escape);
+    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+    session.send("-1");
+    session.send(keys::enter);
+    ASSERT_TRUE(ends_with_status(session, 0));
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
+}
+
+// The game's own status comes back unchanged: here the terminal too small.
+TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
+    PtySession session(launch({}, 39, 24));
+    EXPECT_TRUE(ends_with_status(session, 152));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+// What the launcher refuses before the game starts: a sentence on standard
+// error, and 125 (the folder or the level file) or 127 (no game program).
+TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
+    write_file(root_.file("a-file"), {'x'});
+    std::string aside = root_.file("aside");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> changes;
+        std::function<void()> prepare;
+        int status;
+        const char* told;
+    };
+    const std::vector<Case> cases = {
+        {"an argument", {"--help"}, {}, [] {}, 125, "keine Argumente"},
+        {"TRULEN_DIR names no folder", {}, {"TRULEN_DIR=" + root_.file("missing")}, [] {}, 125, "TRULEN_DIR"},
+        {"no HOME", {}, {"HOME", "XDG_DATA_HOME"}, [] {}, 125, "HOME"},
+        {"the folder cannot be made", {}, {"HOME=" + root_.file("a-file")}, [] {}, 125, "angelegt"},
+        {"no installed level file",
+         {},
+         {},
+         [&] { fs::rename(installed_levels_, aside); },
+         125,
+         "Ebenen-Datei fehlt"},
+        {"no level file can be copied",
+         {},
+         {"TRULEN_DIR=" + root_.file("read-only")},
+         [&] {
+             fs::rename(aside, installed_levels_);
+             fs::create_directories(root_.file("read-only"));
+             change_mode(root_.file("read-only"), 0555);
+         },
+         125,
+         "kopiert"},
+        {"no game program",
+         {},
+         {},
+         [&] {
+             change_mode(root_.file("read-only"), 0755);
+             fs::remove(game_);
+         },
+         127,
+         "Spielprogramm fehlt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        // Root writes into a folder without write permission all the same.
+        if (is_root() && std::string(c.what) == "no level file can be copied") continue;
+        std::vector<std::string> argv = {launcher_};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> changes = c.changes;
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "TRULEN_DIR"}) {
+            bool given = false;
+            for (const std::string& change : changes) given = given || change.rfind(name, 0) == 0;
+            if (!given) changes.push_back(std::string(name) + (std::string(name) == "HOME" ? "=" + home() : "="));
+        }
+        Outcome o = run(argv, changes);
+        EXPECT_EQ(o.status, c.status) << describe(o);
+        EXPECT_NE(o.err.find(c.told), std::string::npos) << describe(o);
+        EXPECT_NE(o.err.find("trulen: "), std::string::npos) << describe(o);
+        EXPECT_TRUE(o.out.empty()) << describe(o);
+        EXPECT_FALSE(file_exists(elsewhere() + "/spieler.dat"));
+    }
+    EXPECT_FALSE(file_exists(player_folder() + "/spieler.dat")) << "the game never ran";
+}
+
+TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
+    if (!on_path("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
+    std::string manuals = prefix() + "/share/man";
+    EXPECT_TRUE(renders_cleanly(manuals, "6", "trulen", "Wer spielt nun ?"));
+    if (file_exists(manuals + "/man1/trulen-level.1.gz")) {
+        EXPECT_TRUE(renders_cleanly(manuals, "1", "trulen-level", "trulen.dat"));
+    }
+}
+
+// ---- The Debian package -------------------------------------------------------
+
+// Built with the documented command. Installed by dpkg into a root of its own
+// (--root): the real unpacking and bookkeeping of dpkg, without changing the
+// machine the tests run on; that needs root, as dpkg does.
+TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
+    if (!on_path("dpkg-deb") || !on_path("cpack")) GTEST_SKIP() << "dpkg-deb or cpack is missing";
+    TempFolder work;
+    Outcome built = run({source_dir + "/scripts/build-deb.sh", work.file("out"), work.file("build")});
+    ASSERT_EQ(built.status, 0) << describe(built);
+    std::string package = built.out.substr(0, built.out.find('\n'));
+    ASSERT_TRUE(file_exists(package)) << describe(built);
+
+    Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends"});
+    ASSERT_EQ(info.status, 0) << describe(info);
+    EXPECT_NE(info.out.find("Package: trulen"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Section: games"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("libc6"), std::string::npos) << "dependencies from the program's libraries:\n" << info.out;
+
+    Outcome contents = run({"dpkg-deb", "--contents", package});
+    ASSERT_EQ(contents.status, 0) << describe(contents);
+    std::vector<std::string> expected = {"./usr/games/trulen", "./usr/libexec/trulen/trulen",
+                                         "./usr/share/man/man6/trulen.6.gz"};
+    bool has_levels = file_exists(source_dir + "/data/trulen.dat");
+    if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
+    if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
+    for (const std::string& path : expected)
+        EXPECT_NE(contents.out.find(" " + path + "\n"), std::string::npos) << path << " missing:\n" << contents.out;
+    std::size_t line_start = 0;
+    while (line_start < contents.out.size()) {
+        std::size_t line_end = contents.out.find('\n', line_start);
+        std::string line = contents.out.substr(line_start, line_end - line_start);
+        EXPECT_NE(line.find(" root/root "), std::string::npos) << "owned by root: " << line;
+        line_start = line_end == std::string::npos ? contents.out.size() : line_end + 1;
+    }
+    EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
+
+    if (!is_root() || !on_path("dpkg")) GTEST_SKIP() << "installing with dpkg needs root";
+    std::string root = work.file("root");
+    for (const char* folder : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/dpkg/triggers"})
+        fs::create_directories(root + folder);
+    write_file(root + "/var/lib/dpkg/status", {});
+    // The empty root has none of the libraries the package names; they are on this machine.
+    std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--log=" + work.file("dpkg.log"), "--force-depends"};
+    std::vector<std::string> install = dpkg;
+    install.insert(install.end(), {"--install", package});
+    Outcome installed = run(install);
+    ASSERT_EQ(installed.status, 0) << describe(installed);
+
+    std::string data = root + "/usr/share/games/trulen/trulen.dat";
+    if (!has_levels) {
+        fs::create_directories(fs::path(data).parent_path());
+        write_file(data, fixture_level_file());
+    }
+    TempFolder home;
+    SessionOptions options;
+    options.program = root + "/usr/games/trulen";
+    options.working_folder = work.path();
+    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=", "TRULEN_DIR="};
+    {
+        PtySession session(options);
+        ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
+        session.signal(SIGTERM);
+        EXPECT_TRUE(ends_with_status(session, 255));
+    }
+    EXPECT_EQ(read_file(home.file(".local/share/trulen/trulen.dat")), read_file(data));
+    EXPECT_TRUE(file_exists(home.file(".local/share/trulen/spieler.dat")));
+    if (on_path("man")) {
+        EXPECT_TRUE(renders_cleanly(root + "/usr/share/man", "6", "trulen", "/usr/share/games/trulen"));
+    }
+
+    if (!has_levels) fs::remove(data);
+    std::vector<std::string> remove = dpkg;
+    remove.insert(remove.end(), {"--remove", "trulen"});
+    Outcome removed = run(remove);
+    ASSERT_EQ(removed.status, 0) << describe(removed);
+    EXPECT_FALSE(file_exists(root + "/usr/games/trulen"));
+    EXPECT_FALSE(file_exists(root + "/usr/libexec/trulen/trulen"));
+}
+
+}  // namespace
+}  // namespace trulen::e2e
