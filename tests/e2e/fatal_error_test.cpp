@@ -20,8 +20,22 @@ TEST(FatalError, PlayerFileOfAPartRecordReportsErrorHundred) {
     game.send(" ");
     ASSERT_TRUE(ends_with_status(game, 100));
     EXPECT_TRUE(terminal_given_back(game));
-    EXPECT_EQ(game.row_text(1).rfind("Runtime error 100 at ", 0), 0u) << game.dump();
+    std::string report = game.row_text(1);
+    EXPECT_EQ(report.rfind("Runtime error 100 at ", 0), 0u) << game.dump();
     EXPECT_EQ(read_file(folder.file("spieler.dat")), damaged);
+
+    // The same report on the game screen, as it stood before the terminal was
+    // given back: written at the cursor, so it may wrap at the 40th column.
+    const std::string& bytes = game.all_bytes();
+    std::size_t leave = bytes.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    std::string game_screen;
+    for (std::string row : replay_screen(std::string_view(bytes).substr(0, leave), 80, 24)) {
+        std::size_t width = 0;  // in characters, the walls being three bytes each
+        for (char c : row) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        game_screen += row + std::string(width < 40 ? 40 - width : 0, ' ');
+    }
+    EXPECT_NE(game_screen.find(report), std::string::npos) << game_screen;
 }
 
 }  // namespace

@@ -408,6 +408,8 @@ void PtySession::write_to_program(std::string_view bytes, bool may_pump) {
 
 void PtySession::send(std::string_view bytes) { write_to_program(bytes, true); }
 
+void PtySession::feed_terminal(std::string_view bytes) { vterm_input_write(vterm_.get(), bytes.data(), bytes.size()); }
+
 void PtySession::signal(int signal_number) {
     if (::kill(pid_, signal_number) != 0) fail("kill");
 }
@@ -422,30 +424,54 @@ void PtySession::resize(int columns, int rows) {
     if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
 }
 
-char32_t PtySession::cell(int column, int row) const {
-    if (column < 1 || column > columns_ || row < 1 || row > rows_) return U' ';
+namespace {
+
+char32_t screen_cell(const VTermScreen* screen, int columns, int rows, int column, int row) {
+    if (column < 1 || column > columns || row < 1 || row > rows) return U' ';
     VTermScreenCell c{};
     VTermPos position{row - 1, column - 1};
-    if (vterm_screen_get_cell(screen_, position, &c) == 0) return U' ';
+    if (vterm_screen_get_cell(screen, position, &c) == 0) return U' ';
     if (c.chars[0] == 0) return U' ';
     if (c.chars[0] == static_cast<std::uint32_t>(-1)) return U'\0';  // the right half of a wide character
     return static_cast<char32_t>(c.chars[0]);
 }
 
-std::string PtySession::text_at(int column, int row, int length) const {
+std::string screen_text(const VTermScreen* screen, int columns, int rows, int column, int row, int length) {
     std::string out;
     for (int c = column; c < column + length; ++c) {
-        char32_t code = cell(c, row);
+        char32_t code = screen_cell(screen, columns, rows, c, row);
         if (code != U'\0') out += utf8(code);
     }
     return out;
 }
 
-std::string PtySession::row_text(int row) const {
-    std::string out = text_at(1, row, columns_);
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
+
+}  // namespace
+
+std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows) {
+    std::unique_ptr<VTerm, void (*)(VTerm*)> terminal(vterm_new(rows, columns), vterm_free);
+    if (!terminal) throw std::runtime_error("vterm_new failed");
+    vterm_set_utf8(terminal.get(), 1);
+    VTermScreen* screen = vterm_obtain_screen(terminal.get());
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(terminal.get(), bytes.data(), bytes.size());
+    std::vector<std::string> result;
+    for (int r = 1; r <= rows; ++r) result.push_back(trimmed(screen_text(screen, columns, rows, 1, r, columns)));
+    return result;
+}
+
+char32_t PtySession::cell(int column, int row) const { return screen_cell(screen_, columns_, rows_, column, row); }
+
+std::string PtySession::text_at(int column, int row, int length) const {
+    return screen_text(screen_, columns_, rows_, column, row, length);
+}
+
+std::string PtySession::row_text(int row) const { return trimmed(text_at(1, row, columns_)); }
 
 bool PtySession::screen_contains(std::string_view text) const {
     for (int r = 1; r <= rows_; ++r)

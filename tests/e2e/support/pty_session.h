@@ -89,6 +89,9 @@ public:
     void signal(int signal_number);
     // Sets a new terminal size: the pty's (so the program gets SIGWINCH) and libvterm's.
     void resize(int columns, int rows);
+    // Bytes for the terminal that do not come from the program (nor count as
+    // received): to spoil the picture as some terminals do when resized.
+    void feed_terminal(std::string_view bytes);
 
     // ---- Output -----------------------------------------------------------
     // Reads what the program wrote within `timeout` (returning as soon as
@@ -174,6 +177,10 @@ private:
     bool alternate_screen_seen_ = false;
     int bells_ = 0;
 };
+
+// The rows (trailing spaces dropped) a fresh terminal of this size shows
+// after `bytes`: to look at a picture the program drew before it moved on.
+std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows);
 
 // UTF-8 of one code point.
 std::string utf8(char32_t code_point);
