@@ -27,6 +27,8 @@ std::string name_of(const Break& b) {
     return name;
 }
 
+void PrintTo(const Break& b, std::ostream* out) { *out << name_of(b); }
+
 class BreakSignal : public ::testing::TestWithParam<Break> {};
 
 TEST_P(BreakSignal, EndsWithStatus255AndGivesTheTerminalBack) {

@@ -17,6 +17,9 @@ TEST(Play, SolvesTheFirstLevelWithCursorKeysAndEndsInOrder) {
     options.adjust_settings = unusual_settings;
     PtySession game(options);
     ASSERT_TRUE(pass_title_and_demo(game));
+    // The terminal's cursor stands in the input field, where the game's does.
+    EXPECT_TRUE(game.wait_until([&] { return game.cursor().column == 11 && game.cursor().row == 13; }))
+        << game.cursor().column << "," << game.cursor().row;
     ASSERT_TRUE(log_in_new_player(game, "Anna", "1234"));
 
     // The corridor of level 1: wall, player, two floors, crate, storage place, wall.
@@ -41,6 +44,8 @@ TEST(Play, SolvesTheFirstLevelWithCursorKeysAndEndsInOrder) {
     EXPECT_EQ(game.text_at(2, 2, 5), "@ # +");
     game.send(keys::escape);
     ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
+    EXPECT_TRUE(game.wait_until([&] { return game.cursor().column == 29 && game.cursor().row == 12; }))
+        << game.cursor().column << "," << game.cursor().row;
     game.send("-1");
     game.send(keys::enter);
     ASSERT_TRUE(ends_with_status(game, 0));

@@ -22,6 +22,8 @@ struct Moment {
     const char* text;
 };
 
+void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
+
 class ResizeWhile : public ::testing::TestWithParam<Moment> {};
 
 TEST_P(ResizeWhile, RepaintsWhatFitsAndAllWhenLargeAgain) {

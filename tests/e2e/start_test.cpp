@@ -25,6 +25,8 @@ struct Size {
     int rows;
 };
 
+void PrintTo(const Size& size, std::ostream* out) { *out << size.columns << " x " << size.rows; }
+
 std::string size_name(const ::testing::TestParamInfo<Size>& test) {
     return std::to_string(test.param.columns) + "x" + std::to_string(test.param.rows);
 }

@@ -322,6 +322,7 @@ std::size_t PtySession::read_available() {
     for (;;) {
         ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
         if (got > 0) {
+            last_arrival_ = Clock::now();
             feed(buffer, static_cast<std::size_t>(got));
             total += static_cast<std::size_t>(got);
             continue;

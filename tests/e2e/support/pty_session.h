@@ -137,6 +137,9 @@ public:
     std::uint64_t mark() const { return raw_.size(); }
     std::string_view bytes_since(std::uint64_t mark) const;
     const std::string& all_bytes() const { return raw_; }
+    // When the last bytes were read from the terminal (steady clock): for
+    // timing how soon the program answers a key.
+    std::chrono::steady_clock::time_point last_arrival() const { return last_arrival_; }
 
     // ---- The terminal's line settings --------------------------------------
     // As they were just before the program started.
@@ -170,6 +173,7 @@ private:
     VTermScreen* screen_ = nullptr;
     termios settings_before_{};
     std::string raw_;
+    std::chrono::steady_clock::time_point last_arrival_{};
     std::optional<ExitStatus> status_;
     std::string replies_;  // the terminal's answers, sent once libvterm is done with the input
     bool cursor_visible_ = true;
