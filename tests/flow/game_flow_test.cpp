@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,7 @@ TEST_F(GameFlow, LevelChoiceDialogShowsItsFiveLines) {
 
 struct ReplayCase {
     const char* name;
+    friend void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
     std::vector<Key> answer;
 };
 
@@ -237,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HandOverCase {
     const char* name;
+    friend void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
     const char* answer;
 };
 
@@ -269,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceHandsOver,
 
 struct EndCase {
     const char* name;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
     const char* answer;
 };
 
@@ -296,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceEnds,
 
 struct AskAgainCase {
     const char* name;
+    friend void PrintTo(const AskAgainCase& c, std::ostream* os) { *os << c.name; }
     const char* answer;
     const char* field_after;  // columns 29..33 of row 12 once "-1" is typed over the cleared field
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ TEST_F(TitleDemo, NineSecondsWithNoKeyThenTheDemoStepsOnceASecond) {
 // afterwards must see only the name the script types.
 struct EndingKeysCase {
     const char* name;
+    friend void PrintTo(const EndingKeysCase& c, std::ostream* os) { *os << c.name; }
     std::int64_t title_key_at;
     Key title_key;
     std::int64_t demo_key_at;
@@ -129,13 +131,16 @@ TEST_P(EndingKeys, AreTakenAndTheLoginSeesNothingOfThem) {
     ScriptedDevice dev;
     dev.key_at(c.title_key_at, c.title_key).key_at(c.demo_key_at, c.demo_key);
     dev.type("Anna").key(esc_key);
-    int demo_screens = 0;
-    dev.on_event = [&](const std::string&) { demo_screens += testing::screen_line(18).find("Tamlor R.") == 2; };
+    std::int64_t demo_seen_at = -1;
+    dev.on_event = [&](const std::string&) {
+        if (demo_seen_at < 0 && testing::screen_line(18).find("Tamlor R.") == 2) demo_seen_at = dev.clock_ms;
+    };
 
     EXPECT_EQ(run_game(dev), 0);
 
     EXPECT_EQ(dev.keys_left(), 0u);
-    EXPECT_GT(demo_screens, 0) << "the demo never started";
+    // The title's key, whenever in the first second, ends the wait after that second.
+    EXPECT_EQ(demo_seen_at, 1000) << "the demo did not start after the first second";
     ASSERT_EQ(dev.waits.size(), c.waits);
     for (const testing::Wait& wait : dev.waits) EXPECT_EQ(wait.length_ms, 1000);
     // Esc at the name keeps what was typed.
