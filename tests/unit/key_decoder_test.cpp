@@ -176,6 +176,8 @@ const std::vector<Case> cases = {
     {"huge parameter", "\x1b[99999999999999999999~", false, Gone, 23},
     {"unknown ss3", "\x1bOx", false, Gone, 3},
     {"alt-x", "\x1bx", false, Gone, 2},
+    // Alt-Backspace comes as one write: taken apart it would be Esc, which leaves the game.
+    {"alt-backspace", "\x1b\x7f", false, Gone, 2},
     {"character the code page lacks", "\xe2\x82\xac", false, Gone, 3},
     {"emoji", "\xf0\x9f\x98\x80", false, Gone, 4},
 

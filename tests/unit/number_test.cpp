@@ -20,6 +20,7 @@ TEST(ParseNumber, Table) {
         {"+0", 0},
         {"$0", 0},
         {"000", 0},
+        {"0000000000000000000001", 1},
         // Negative numbers end the game.
         {"-1", -1},
         {"-7", -7},
@@ -63,6 +64,8 @@ TEST(ParseNumber, Table) {
         {"$7FFF", 32767},
         {"$FFFF", std::nullopt},
         {"$10000", std::nullopt},
+        {"$8000", std::nullopt},
+        {"-$8000", -32768},
         {"$FFFFFFFF", -1},
         {"$FFFF8000", -32768},
         {"$00000000FFFFFFFF", -1},
