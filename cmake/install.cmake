@@ -36,13 +36,12 @@ configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launch
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
 
-# The level tool and the level file come with the game once they are there.
+# The level tool and the level file come with the game once they are there. The level file is
+# looked for when installing, so one that arrives after configuring is not missed.
 if(TARGET trulen-level)
   install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/data/trulen.dat)
-  install(FILES ${CMAKE_SOURCE_DIR}/data/trulen.dat DESTINATION ${TRULEN_INSTALL_DATADIR})
-endif()
+install(FILES ${CMAKE_SOURCE_DIR}/data/trulen.dat DESTINATION ${TRULEN_INSTALL_DATADIR} OPTIONAL)
 
 # Manual pages, compressed as man and Debian expect them. -n keeps the date out of the gzip header,
 # so the same page always gives the same bytes.
@@ -73,8 +72,13 @@ endif()
 set(CPACK_PACKAGE_NAME trulen)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "crate-pushing puzzle game for the text terminal")
-set(CPACK_PACKAGE_DESCRIPTION
-  "You are the figure @ in a walled warehouse and push the crates # onto the storage places +, one at a time, never pulling. Fifty levels, several players with a name and a PIN, best scores per level and a ranking list. The game's texts are German; it runs in any terminal of at least 40 x 24 characters.")
+# Lines as the package's control file keeps them; CPack indents them.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+You are the figure @ in a walled warehouse and push the crates # onto
+the storage places +, one at a time, never pulling. Fifty levels,
+several players with a name and a secret number, best scores per level
+and a ranking list. The game's texts are German; it runs in any
+terminal of at least 40 x 24 characters.]=])
 set(CPACK_PACKAGE_CONTACT "Trulen maintainers <trulen@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_GENERATOR DEB)
