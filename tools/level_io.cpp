@@ -65,4 +65,68 @@ std::string records_of(const std::vector<TextLevel>& levels) {
     return bytes;
 }
 
+namespace {
+
+bool whole_number(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoll(text);
+    return true;
+}
+
+bool parse_pick(const std::string& list, std::size_t count, std::vector<std::size_t>& out) {
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string part = list.substr(at, end - at);
+        long long from = 0, to = 0;
+        const std::size_t dash = part.find('-');
+        if (dash == std::string::npos) {
+            if (!whole_number(part, from)) return false;
+            to = from;
+        } else if (!whole_number(part.substr(0, dash), from) || !whole_number(part.substr(dash + 1), to)) {
+            return false;
+        }
+        if (from < 1 || to < from || static_cast<std::size_t>(to) > count) return false;
+        for (long long k = from; k <= to; ++k) out.push_back(static_cast<std::size_t>(k - 1));
+        at = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool select_for_file(const std::vector<TextLevel>& all, const std::string& pick, std::vector<TextLevel>& chosen,
+                     std::vector<std::string>& messages) {
+    chosen.clear();
+    if (!pick.empty()) {
+        std::vector<std::size_t> picks;
+        if (!parse_pick(pick, all.size(), picks)) {
+            messages.push_back("--pick " + pick + " does not name levels among 1 to " + std::to_string(all.size()));
+            return false;
+        }
+        for (std::size_t k : picks) chosen.push_back(all[k]);
+    } else {
+        chosen = all;
+        if (chosen.size() > static_cast<std::size_t>(level_count)) {
+            messages.push_back(std::to_string(all.size()) + " levels, taking the first " +
+                               std::to_string(level_count) + " (choose others with --pick)");
+            chosen.resize(static_cast<std::size_t>(level_count));
+        }
+    }
+    bool ok = true;
+    for (const TextLevel& level : chosen) {
+        if (auto e = validate(level)) {
+            messages.push_back(e->text());
+            ok = false;
+        }
+    }
+    if (ok && chosen.size() != static_cast<std::size_t>(level_count)) {
+        messages.push_back(std::to_string(chosen.size()) + " levels, but the game needs exactly " +
+                           std::to_string(level_count));
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace trulen::levels

@@ -22,4 +22,10 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
 
 std::string records_of(const std::vector<TextLevel>& levels);
 
+// The levels a level file is built from: the ones `pick` names ("1-40,45"),
+// or the first fifty of a longer collection; each valid, fifty in all.
+// Answers false with the reasons in `messages`; notes land there as well.
+bool select_for_file(const std::vector<TextLevel>& all, const std::string& pick, std::vector<TextLevel>& chosen,
+                     std::vector<std::string>& messages);
+
 }  // namespace trulen::levels

@@ -117,27 +117,6 @@ bool level_choice(const Args& a, std::size_t index, std::size_t count, std::size
     return true;
 }
 
-bool parse_pick(const std::string& list, std::size_t count, std::vector<std::size_t>& out) {
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        std::size_t end = list.find(',', at);
-        if (end == std::string::npos) end = list.size();
-        const std::string part = list.substr(at, end - at);
-        long long from = 0, to = 0;
-        const std::size_t dash = part.find('-');
-        if (dash == std::string::npos) {
-            if (!to_number(part, from)) return false;
-            to = from;
-        } else if (!to_number(part.substr(0, dash), from) || !to_number(part.substr(dash + 1), to)) {
-            return false;
-        }
-        if (from < 1 || to < from || static_cast<std::size_t>(to) > count) return false;
-        for (long long k = from; k <= to; ++k) out.push_back(static_cast<std::size_t>(k - 1));
-        at = end + 1;
-    }
-    return true;
-}
-
 int cmd_build(const Args& a) {
     if (a.plain.size() != 2) return usage();
     std::vector<TextLevel> all;
@@ -146,33 +125,9 @@ int cmd_build(const Args& a) {
         return 1;
     }
     std::vector<TextLevel> chosen;
-    if (!a.pick.empty()) {
-        std::vector<std::size_t> picks;
-        if (!parse_pick(a.pick, all.size(), picks)) {
-            std::cerr << "trulen-level: --pick " << a.pick << " does not name levels 1 to " << all.size() << "\n";
-            return 1;
-        }
-        for (std::size_t k : picks) chosen.push_back(all[k]);
-    } else {
-        chosen = all;
-        if (chosen.size() > static_cast<std::size_t>(level_count)) {
-            std::cerr << "trulen-level: " << all.size() << " levels, taking the first " << level_count
-                      << " (choose others with --pick)\n";
-            chosen.resize(static_cast<std::size_t>(level_count));
-        }
-    }
-    bool ok = true;
-    for (const TextLevel& level : chosen) {
-        if (auto e = validate(level)) {
-            std::cerr << a.plain[0] << ": " << e->text() << "\n";
-            ok = false;
-        }
-    }
-    if (ok && chosen.size() != static_cast<std::size_t>(level_count)) {
-        std::cerr << "trulen-level: " << chosen.size() << " levels, but the game needs exactly " << level_count
-                  << "\n";
-        ok = false;
-    }
+    std::vector<std::string> messages;
+    const bool ok = select_for_file(all, a.pick, chosen, messages);
+    for (const std::string& m : messages) std::cerr << (ok ? "trulen-level: " : a.plain[0] + ": ") << m << "\n";
     if (!ok) {
         std::cerr << "trulen-level: nothing written\n";
         return 1;

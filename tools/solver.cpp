@@ -111,8 +111,8 @@ std::string build_map(const TextLevel& level, Map& m) {
             if (index[static_cast<std::size_t>(r * w + c)] < 0 && (at(r, c) == '$' || at(r, c) == '.'))
                 ++loose;
     m.player = 0;
-    if (static_cast<int>(m.target_list.size()) != m.crate_count) return "crates and storage places differ in number";
     if (loose > 0) return "-a crate or storage place outside the player's room";
+    if (static_cast<int>(m.target_list.size()) != m.crate_count) return "crates and storage places differ in number";
     // Pulling crates away from every storage place finds where crates may go.
     m.live.assign(static_cast<std::size_t>(m.n), 0);
     m.push_distance.assign(m.target_list.size(), std::vector<int>(static_cast<std::size_t>(m.n), far));

@@ -1,0 +1,239 @@
+// Levels in text: parsing a collection, the checks that keep unplayable
+// levels out of the level file, and the trip to level records and back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/level_file.h"
+#include "level_io.h"
+#include "level_text.h"
+
+namespace trulen::levels {
+namespace {
+
+TextLevel level_of(std::vector<std::string> rows, std::string title = "T") {
+    TextLevel level;
+    level.title = std::move(title);
+    level.line = 10;
+    level.rows = std::move(rows);
+    return level;
+}
+
+std::vector<std::string> full_size() {
+    std::vector<std::string> rows(16, "#                 #");
+    rows.front() = rows.back() = std::string(19, '#');
+    rows[1] = "#@   $     .      #";
+    return rows;
+}
+
+struct TripCase {
+    const char* name;
+    std::vector<std::string> rows;
+};
+
+const TripCase trip_cases[] = {
+    {"19 x 16, the whole playing area", full_size()},
+    {"player on a storage place", {"#####", "#+$ #", "# $.#", "#####"}},
+    {"crate on a storage place", {"######", "#@$.*#", "######"}},
+    {"ragged outline with outer floor", {"  ####", "###  #", "#@$ .#", "#   ##", "#####"}},
+    {"one column of floor", {"###", "#.#", "#$#", "#@#", "###"}},
+};
+
+class RoundTrip : public ::testing::TestWithParam<TripCase> {};
+
+TEST_P(RoundTrip, RecordGivesTheSameLevelBack) {
+    const TextLevel level = level_of(GetParam().rows);
+    ASSERT_FALSE(validate(level)) << validate(level)->text();
+    const LevelRecord record = encode_level(level);
+    const TextLevel back = decode_record(record, "back");
+    EXPECT_EQ(back.rows, normalised(level).rows);
+    EXPECT_EQ(encode_level(back), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(Encoding, GameDecodesTheCentredLevelCellForCell) {
+    // 5 x 3 in the 19 x 16 area: columns 8..12, rows 7..9.
+    const LevelRecord record = encode_level(level_of({"#####", "#+$*#", "#####"}));
+    init_board_tables();
+    Board b{};
+    std::int8_t column = 0, row = 0;
+    ASSERT_TRUE(decode_cells(record, b, column, row));
+    EXPECT_EQ(column, 9);
+    EXPECT_EQ(row, 8);
+    EXPECT_EQ(b.at(8, 7), Wall);
+    EXPECT_EQ(b.at(9, 8), Target);
+    EXPECT_EQ(b.at(10, 8), Crate);
+    EXPECT_EQ(b.at(11, 8), CrateOnTarget);
+    EXPECT_EQ(b.at(12, 9), Wall);
+    EXPECT_EQ(b.at(7, 8), Floor);
+    EXPECT_EQ(b.at(13, 8), Floor);
+}
+
+TEST(Encoding, FullSizeLevelUsesRowSixteenAndColumnNineteen) {
+    const LevelRecord record = encode_level(level_of(full_size()));
+    // The wall at (19, 16): plane 2 of column 19, the bit of value 128 in byte 113.
+    EXPECT_EQ(record[113], 0xFF);
+    EXPECT_EQ(record[109], 0x00);
+    EXPECT_EQ(record[111], 0x00);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> rows;
+    int line;  // the level starts at line 10
+    const char* message_part;
+};
+
+const RefusalCase refusal_cases[] = {
+    {"too wide", {std::string(20, '#'), "#@$." + std::string(15, ' ') + "#", std::string(20, '#')}, 10, "20 columns wide"},
+    {"too high", [] {
+         std::vector<std::string> rows(17, "#   #");
+         rows.front() = rows.back() = "#####";
+         rows[1] = "#@$.#";
+         return rows;
+     }(), 26, "17 rows high"},
+    {"two players", {"######", "#@$.@#", "######"}, 11, "second player"},
+    {"no player", {"#####", "# $.#", "#####"}, 10, "no player"},
+    {"more crates than storage places", {"######", "#@$$.#", "######"}, 10, "2 crates but 1 storage places"},
+    {"more storage places than crates", {"######", "#@$..#", "######"}, 10, "1 crates but 2 storage places"},
+    {"every crate stored already", {"#####", "#@* #", "#####"}, 10, "no crate left"},
+    {"open to the outside", {"#####", "#@$.", "#####"}, 11, "do not close"},
+    {"empty", {}, 10, "empty level"},
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, NamesTitleLineAndReason) {
+    const auto error = validate(level_of(GetParam().rows, "Bad one"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->title, "Bad one");
+    EXPECT_EQ(error->line, GetParam().line);
+    EXPECT_NE(error->message.find(GetParam().message_part), std::string::npos) << error->message;
+    EXPECT_NE(error->text().find("level 'Bad one', line " + std::to_string(GetParam().line)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Refusal, ::testing::ValuesIn(refusal_cases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(Parsing, TitlesFloorSpellingsAndLineNumbers) {
+    const std::string text =
+        "; A collection\r\n"
+        "\r\n"
+        "First\r\n"
+        "#####\r\n"
+        "#@$.#\r\n"
+        "#####\r\n"
+        "\n"
+        "\n"
+        "####___\n"
+        "#@ #---\n"
+        "#$.####\n"
+        "####\n"
+        "Title: Second, titled below\n"
+        "\n"
+        "Third on its own\n"
+        "\n"
+        "  ####\n"
+        "  #@$.#\n"
+        "  #####\n";
+    std::vector<LevelError> errors;
+    const auto levels = parse_collection(text, errors);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0].title, "First");
+    EXPECT_EQ(levels[0].line, 4);
+    EXPECT_EQ(levels[0].rows, (std::vector<std::string>{"#####", "#@$.#", "#####"}));
+    EXPECT_EQ(levels[1].title, "Second, titled below");
+    EXPECT_EQ(levels[1].line, 9);
+    EXPECT_EQ(levels[1].rows, (std::vector<std::string>{"####", "#@ #", "#$.####", "####"}));
+    EXPECT_EQ(levels[2].title, "Third on its own");
+    EXPECT_EQ(normalised(levels[2]).rows, (std::vector<std::string>{"####", "#@$.#", "#####"}));
+    // The text written back reads the same.
+    std::vector<LevelError> again_errors;
+    const auto again = parse_collection(format_collection(levels), again_errors);
+    ASSERT_EQ(again.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i].title, levels[i].title);
+        EXPECT_EQ(again[i].rows, levels[i].rows);
+    }
+}
+
+TEST(Parsing, UnknownCharacterIsRefusedWithItsLine) {
+    std::vector<LevelError> errors;
+    const auto levels = parse_collection("Good\n#####\n#@$.#\n#####\n\nBad\n#####\n#@$x#\n#####\n", errors);
+    ASSERT_EQ(levels.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Bad");
+    EXPECT_EQ(errors[0].line, 8);
+    EXPECT_NE(errors[0].message.find("'x'"), std::string::npos);
+}
+
+TEST(LevelFile, FewerThanFiftyAreRefusedMoreGiveTheFirstFiftyOrThePicked) {
+    std::vector<TextLevel> all;
+    for (int i = 1; i <= 60; ++i) {
+        std::string row = "#@" + std::string(static_cast<std::size_t>(i % 10), ' ') + "$.#";
+        all.push_back(level_of({std::string(row.size(), '#'), row, std::string(row.size(), '#')},
+                               "L" + std::to_string(i)));
+    }
+    std::vector<TextLevel> chosen;
+    std::vector<std::string> messages;
+    EXPECT_FALSE(select_for_file({all.begin(), all.begin() + 49}, "", chosen, messages));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("49 levels, but the game needs exactly 50"), std::string::npos);
+
+    messages.clear();
+    ASSERT_TRUE(select_for_file(all, "", chosen, messages));
+    ASSERT_EQ(chosen.size(), 50u);
+    EXPECT_EQ(chosen.back().title, "L50");
+
+    messages.clear();
+    ASSERT_TRUE(select_for_file(all, "11-59,1", chosen, messages));
+    EXPECT_EQ(chosen.front().title, "L11");
+    EXPECT_EQ(chosen.back().title, "L1");
+
+    for (const char* bad : {"1-51,60-61", "0-49", "x", "1-50,", "5-4"}) {
+        messages.clear();
+        EXPECT_FALSE(select_for_file(all, bad, chosen, messages)) << bad;
+    }
+
+    all[3].rows[1][1] = ' ';  // level 4 loses its player
+    messages.clear();
+    EXPECT_FALSE(select_for_file(all, "", chosen, messages));
+    EXPECT_NE(messages.front().find("level 'L4'"), std::string::npos);
+}
+
+TEST(ShippedSet, LevelFileIsBuiltFromTheTextAndShowsAsIt) {
+    std::vector<LevelError> errors;
+    std::string failure;
+    const auto text_levels = load_levels(TRULEN_SOURCE_DIR "/data/levels.txt", errors, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(errors.empty()) << errors.front().text();
+    std::vector<TextLevel> chosen;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(select_for_file(text_levels, "", chosen, messages)) << messages.front();
+    ASSERT_TRUE(messages.empty());
+
+    std::string shipped;
+    ASSERT_TRUE(read_whole_file(TRULEN_SOURCE_DIR "/data/trulen.dat", shipped, failure)) << failure;
+    ASSERT_EQ(shipped.size(), 50 * level_record_size);
+    EXPECT_TRUE(records_of(chosen) == shipped) << "data/trulen.dat is not built from data/levels.txt";
+
+    const auto shown = load_levels(TRULEN_SOURCE_DIR "/data/trulen.dat", errors, failure);
+    ASSERT_EQ(shown.size(), 50u);
+    for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(shown[i].rows, normalised(chosen[i]).rows) << "level " << i + 1;
+}
+
+}  // namespace
+}  // namespace trulen::levels
