@@ -60,5 +60,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, BreakSignal,
                                            Break{SIGINT, Phase::Login}, Break{SIGTERM, Phase::Level}),
                          [](const ::testing::TestParamInfo<Break>& test) { return name_of(test.param); });
 
+// The terminal itself goes away while the game waits for a key: it ends
+// with status 255 instead of waiting for ever or spinning.
+TEST(HangUp, TerminalGoneDuringAKeyWaitEndsWithStatus255) {
+    TempFolder folder;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    PtySession game(game_in(folder));
+    ASSERT_TRUE(pass_title_and_demo(game));
+    game.hang_up();
+    std::optional<ExitStatus> end = game.wait_exit();
+    ASSERT_TRUE(end.has_value()) << "still running after the hang-up";
+    EXPECT_TRUE(end->exited_with(255)) << end->describe();
+}
+
 }  // namespace
 }  // namespace trulen::e2e

@@ -76,6 +76,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void run_child(int go_fd, int report_fd, const char* folder, const char* program, char* const* argv,
                             char* const* envp, const SessionOptions& options) {
+    // Ignored signals survive exec: a test run from a background shell would
+    // otherwise hand the program a SIGINT that cannot reach it.
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -318,6 +322,7 @@ void PtySession::feed(const char* bytes, std::size_t length) {
 
 std::size_t PtySession::read_available() {
     std::size_t total = 0;
+    if (master_fd_ < 0) return total;
     char buffer[4096];
     for (;;) {
         ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
@@ -337,6 +342,7 @@ std::size_t PtySession::read_available() {
 
 std::size_t PtySession::pump(std::chrono::milliseconds timeout) {
     if (status_) return read_available();
+    // poll() passes over a negative fd: after a hang-up only the exit is awaited.
     pollfd watched[2] = {{master_fd_, POLLIN, 0}, {pid_fd_, POLLIN, 0}};
     nfds_t count = pid_fd_ >= 0 ? 2 : 1;
     // Without a pidfd the child's end is noticed at least every 50 ms.
@@ -389,6 +395,7 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds timeou
 }
 
 void PtySession::write_to_program(std::string_view bytes, bool may_pump) {
+    if (master_fd_ < 0) throw std::logic_error("the terminal has been hung up");
     auto deadline = Clock::now() + safety_timeout;
     while (!bytes.empty()) {
         ssize_t written = ::write(master_fd_, bytes.data(), bytes.size());
@@ -412,13 +419,21 @@ void PtySession::send(std::string_view bytes) { write_to_program(bytes, true); }
 void PtySession::feed_terminal(std::string_view bytes) { vterm_input_write(vterm_.get(), bytes.data(), bytes.size()); }
 
 void PtySession::signal(int signal_number) {
+    // Once reaped, the number may belong to another process.
+    if (status_) throw std::logic_error("the program has ended");
     if (::kill(pid_, signal_number) != 0) fail("kill");
+}
+
+void PtySession::hang_up() {
+    close_fd(master_fd_);
+    close_fd(slave_fd_);
 }
 
 void PtySession::resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     vterm_set_size(vterm_.get(), rows, columns);
+    if (master_fd_ < 0) throw std::logic_error("the terminal has been hung up");
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -510,6 +525,7 @@ std::string_view PtySession::bytes_since(std::uint64_t from) const {
 }
 
 termios PtySession::settings_now() const {
+    if (slave_fd_ < 0) throw std::logic_error("the terminal has been hung up");
     termios now{};
     if (::tcgetattr(slave_fd_, &now) != 0) fail("tcgetattr");
     return now;

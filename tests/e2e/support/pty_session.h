@@ -89,6 +89,9 @@ public:
     void signal(int signal_number);
     // Sets a new terminal size: the pty's (so the program gets SIGWINCH) and libvterm's.
     void resize(int columns, int rows);
+    // The terminal goes away: both sides of the pty are closed here. Only
+    // the exit can be waited for afterwards.
+    void hang_up();
     // Bytes for the terminal that do not come from the program (nor count as
     // received): to spoil the picture as some terminals do when resized.
     void feed_terminal(std::string_view bytes);
