@@ -10,6 +10,9 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
+#include "console/console.h"
+#include "fixtures.h"
+#include "scripted_device.h"
 
 namespace trulen {
 namespace {
@@ -199,6 +202,38 @@ TEST(LevelDecode, EncodeDecodeRoundTrip) {
         // And the record is the one its own decode encodes.
         EXPECT_EQ(encode_cells(decoded, column, row), record);
     }
+}
+
+// Level L is the record at index L - 1; a level past the file's end is the
+// short read, error 100.
+TEST(LevelFile, LevelsAreRecordsByIndex) {
+    testing::TempFolder folder;
+    std::vector<LevelRecord> levels(50);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        levels[i].fill(0);
+        levels[i][0] = static_cast<std::uint8_t>(i + 1);
+        levels[i][113] = static_cast<std::uint8_t>(0xF0 | (i % 16));
+    }
+    testing::write_level_file(levels);
+    reset_console();
+    testing::ScriptedDevice device;
+    set_console_device(&device);
+    open_file(level_file, "trulen.dat", level_record_size, Access::ReadOnly, Place{0x7E57, 0x0001});
+    for (int level : {1, 2, 25, 49, 50}) {
+        LevelRecord record;
+        read_level_record(static_cast<std::int16_t>(level), record);
+        EXPECT_EQ(record, levels[static_cast<std::size_t>(level - 1)]) << "level " << level;
+    }
+    int status = -1;
+    try {
+        LevelRecord record;
+        read_level_record(51, record);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    EXPECT_EQ(status, 100);
+    close_file(level_file, Place{0x7E57, 0x0002});
+    set_console_device(nullptr);
 }
 
 }  // namespace
