@@ -230,7 +230,8 @@ PtySession::PtySession(SessionOptions options)
     ::close(go[0]);
     ::close(report[1]);
 
-    // From here on the destructor's kill-and-reap must run on a failure too.
+    // No destructor runs for a constructor that throws: from here on a
+    // failure kills and reaps the child itself.
     auto abandon = [&](const char* what) {
         int saved = errno;
         ::close(go[1]);
@@ -277,7 +278,6 @@ PtySession::PtySession(SessionOptions options)
     }
 
     pid_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));  // -1: the exit is seen by polling
-
 }
 
 PtySession::~PtySession() {
