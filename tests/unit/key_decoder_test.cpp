@@ -178,6 +178,7 @@ const std::vector<Case> cases = {
     {"alt-x", "\x1bx", false, Gone, 2},
     // Alt-Backspace comes as one write: taken apart it would be Esc, which leaves the game.
     {"alt-backspace", "\x1b\x7f", false, Gone, 2},
+    {"alt with a letter of the code page", "\x1b\xc3\xa4", false, Gone, 3},
     {"character the code page lacks", "\xe2\x82\xac", false, Gone, 3},
     {"emoji", "\xf0\x9f\x98\x80", false, Gone, 4},
 
