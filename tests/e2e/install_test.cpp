@@ -282,6 +282,51 @@ TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
 }
 
+// The shared folder exactly as the manual page sets it up, played by two
+// users of the household's group: both may play, and each sees the other.
+TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
+    if (!is_root()) GTEST_SKIP() << "playing as two users needs root";
+    constexpr gid_t household = 64000;
+    constexpr uid_t anna = 64001, ben = 64002;
+    change_mode(root_.path(), 0755);  // the players reach the installation and the folder
+    std::string shared = root_.file("shared");
+    fs::create_directories(shared);
+    write_file(shared + "/trulen.dat", read_file(installed_levels_));
+    write_file(shared + "/spieler.dat", {});
+    for (const char* name : {"", "/trulen.dat", "/spieler.dat"}) change_owner(shared + name, 0, household);
+    change_mode(shared, 02775);
+    change_mode(shared + "/spieler.dat", 0664);
+    change_mode(shared + "/trulen.dat", 0644);
+
+    struct Turn {
+        uid_t user;
+        const char* name;
+        std::size_t players_after;
+    };
+    for (const Turn& turn : {Turn{anna, "Anna", 1}, Turn{ben, "Ben", 2}}) {
+        SCOPED_TRACE(turn.name);
+        SessionOptions options = launch({"TRULEN_DIR=" + shared});
+        options.run_as_user = turn.user;
+        options.run_as_group = household;
+        PtySession session(options);
+        ASSERT_TRUE(pass_title_and_demo(session));
+        if (turn.user == ben) {
+            EXPECT_TRUE(session.screen_contains("Anna")) << session.dump();
+        }
+        ASSERT_TRUE(log_in_new_player(session, turn.name, "4711"));
+        session.send(keys::escape);
+        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+        session.send("-1");
+        session.send(keys::enter);
+        ASSERT_TRUE(ends_with_status(session, 0));
+        EXPECT_EQ(read_file(shared + "/spieler.dat").size(), 128 * turn.players_after);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((shared + "/spieler.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, household) << "the player file is the one set up, never made anew";
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
 // The game's own status comes back unchanged: here the terminal too small.
 TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
     PtySession session(launch({}, 39, 24));
