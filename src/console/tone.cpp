@@ -130,7 +130,8 @@ struct WriterState {
     bool done = false;
 };
 
-snd_pcm_t* open_output(std::vector<std::int16_t>& block) {
+// `lead_frames` is how much the device holds before it starts to play.
+snd_pcm_t* open_output(std::vector<std::int16_t>& block, snd_pcm_uframes_t& lead_frames) {
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so that a device another program holds is an
     // answer and not a wait; writing then blocks, in the writer alone.
@@ -144,6 +145,7 @@ snd_pcm_t* open_output(std::vector<std::int16_t>& block) {
     if (snd_pcm_get_params(pcm, &buffer_frames, &period_frames) < 0 || period_frames == 0)
         period_frames = sample_rate / 100;
     block.resize(std::clamp<snd_pcm_uframes_t>(period_frames, 64, 4096));
+    lead_frames = std::min<snd_pcm_uframes_t>(buffer_frames, sample_rate / 2);
     return pcm;
 }
 
@@ -194,7 +196,8 @@ void run_writer(std::shared_ptr<WriterState> state) {
         if (quit || hushed.load()) wanted = 0;
         if (pcm == nullptr) {
             if (wanted == 0) break;
-            pcm = open_output(block);
+            snd_pcm_uframes_t lead_frames = 0;
+            pcm = open_output(block, lead_frames);
             if (pcm == nullptr) {
                 if (!ever_opened) {
                     std::lock_guard<std::mutex> lock(state->mutex);
@@ -205,6 +208,19 @@ void run_writer(std::shared_ptr<WriterState> state) {
                 continue;
             }
             ever_opened = true;
+            // A change of tone is heard a full buffer after it is asked for,
+            // as the writer runs a buffer ahead. The first tone waits as long
+            // behind silence, so that each tone is heard as long as it is
+            // asked for, the first of the solved signal too.
+            std::fill(block.begin(), block.end(), std::int16_t{0});
+            bool written = true;
+            for (snd_pcm_uframes_t lead = 0; written && lead < lead_frames; lead += block.size())
+                written = write_block(pcm, block);
+            if (!written) {
+                close_output(pcm, false);
+                wait_for_off();
+                continue;
+            }
         }
         wave.set_frequency(wanted);
         wave.fill(block.data(), block.size());

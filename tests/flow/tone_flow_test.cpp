@@ -268,9 +268,12 @@ TEST_F(SoundStream, TheSolvedSignalsTonesReachTheDeviceWhole) {
     stream.insert(stream.end(), second.begin(), second.end());
     stream.insert(stream.end(), tail.begin(), tail.end());
 
-    // Swelling in from silence, fading out to it.
-    EXPECT_LT(std::abs(stream.front()), 100);
-    ASSERT_FALSE(stream.empty());
+    // A short lead of silence, a swell, and at the end a fade to silence.
+    std::size_t first_loud = 0;
+    while (first_loud < stream.size() && stream[first_loud] == 0) ++first_loud;
+    EXPECT_LT(first_loud, 24000U);
+    ASSERT_LT(first_loud, 48000U);
+    EXPECT_LT(std::abs(stream[first_loud]), 100);
     EXPECT_EQ(stream.back(), 0);
     std::size_t last_loud = stream.size();
     while (last_loud > 0 && stream[last_loud - 1] == 0) --last_loud;
@@ -278,7 +281,8 @@ TEST_F(SoundStream, TheSolvedSignalsTonesReachTheDeviceWhole) {
     // Between swell and fade: full height, no dropout, and half cycles of
     // 80 samples (300 Hz), then of 60 (400 Hz), with the one run that spans
     // the change between the two.
-    std::vector<std::int16_t> settled(stream.begin() + 400, stream.begin() + static_cast<long>(last_loud) - 400);
+    std::vector<std::int16_t> settled(stream.begin() + static_cast<long>(first_loud) + 400,
+                                      stream.begin() + static_cast<long>(last_loud) - 400);
     int heights_off = 0;
     for (std::int16_t s : settled) heights_off += std::abs(s) != 5000 ? 1 : 0;
     EXPECT_EQ(heights_off, 0);
