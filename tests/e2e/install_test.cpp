@@ -131,9 +131,10 @@ std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_cor
     Outcome o = run({"man", "--warnings", section, page},
                     {"MANPATH=" + manual_folder, "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8",
                      "MANOPT"});
-    if (o.status != 0 || !o.err.empty()) return ::testing::AssertionFailure() << page << "(" << section << "): " << describe(o);
+    std::string name = page + "(" + section + ")";
+    if (o.status != 0 || !o.err.empty()) return ::testing::AssertionFailure() << name << ": " << describe(o);
     if (o.out.find(expected_text) == std::string::npos)
-        return ::testing::AssertionFailure() << page << "(" << section << ") lacks \"" << expected_text << "\":\n" << o.out;
+        return ::testing::AssertionFailure() << name << " lacks \"" << expected_text << "\":\n" << o.out;
     return ::testing::AssertionSuccess();
 }
 
