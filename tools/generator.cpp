@@ -266,6 +266,17 @@ TextLevel to_text(const Grid& g, const std::vector<int>& targets, const Crates& 
     return normalised(level);
 }
 
+// Whether the player, walking `moves` from `start`, ever stands on `square`.
+bool player_visited(const std::string& moves, int start, int w, int square) {
+    int at = start;
+    for (char m : moves) {
+        const char lower = static_cast<char>(m | 0x20);
+        at += lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+        if (at == square) return true;
+    }
+    return start == square;
+}
+
 }  // namespace
 
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
@@ -312,9 +323,23 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
                 for (int& b : boxes)
                     if (b == player) b += d, touched[static_cast<std::size_t>(b)] = 1;
             }
+            // A crate that starts stored and never moves is only in the way: it becomes wall.
+            std::vector<int> kept_targets;
+            Crates kept = c.crates;
+            for (int t : targets) {
+                // The player stands where a pushed crate stood, so a crate he never
+                // reaches has never moved.
+                const bool idle = c.crates.test(t) && !player_visited(r.solution, c.player, w, t);
+                if (idle) {
+                    kept.reset(t);
+                    touched[static_cast<std::size_t>(t)] = 0;
+                } else {
+                    kept_targets.push_back(t);
+                }
+            }
             for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
                 if (!touched[static_cast<std::size_t>(at)]) used[static_cast<std::size_t>(at / w)][static_cast<std::size_t>(at % w)] = '#';
-            TextLevel tight = to_text(used, targets, c.crates, c.player);
+            TextLevel tight = to_text(used, kept_targets, kept, c.player);
             const SolveResult again = solve(tight, limits);
             if (again.status == SolveStatus::Solved && again.moves_optimal && again.pushes == r.pushes) {
                 level = tight;

@@ -262,7 +262,7 @@ public:
                 goal_ = e.node;
                 return Outcome::Found;
             }
-            if ((++pops & 1023) == 0 && std::chrono::steady_clock::now() > deadline_) return Outcome::Limit;
+            if ((pops++ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) return Outcome::Limit;
             if (!expand(e.node)) return Outcome::Limit;
         }
         return Outcome::Exhausted;
