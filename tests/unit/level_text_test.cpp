@@ -2,6 +2,8 @@
 // levels out of the level file, and the trip to level records and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ const TripCase trip_cases[] = {
     {"one column of floor", {"###", "#.#", "#$#", "#@#", "###"}},
 };
 
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+    std::string name;
+    for (char c : std::string(param.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
 class RoundTrip : public ::testing::TestWithParam<TripCase> {};
 
 TEST_P(RoundTrip, RecordGivesTheSameLevelBack) {
@@ -53,11 +62,7 @@ TEST_P(RoundTrip, RecordGivesTheSameLevelBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         case_name<TripCase>);
 
 TEST(Encoding, GameDecodesTheCentredLevelCellForCell) {
     // 5 x 3 in the 19 x 16 area: columns 8..12, rows 7..9.
@@ -121,11 +126,7 @@ TEST_P(Refusal, NamesTitleLineAndReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Refusal, ::testing::ValuesIn(refusal_cases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         case_name<RefusalCase>);
 
 TEST(Parsing, TitlesFloorSpellingsAndLineNumbers) {
     const std::string text =
@@ -211,7 +212,8 @@ TEST(LevelFile, FewerThanFiftyAreRefusedMoreGiveTheFirstFiftyOrThePicked) {
     all[3].rows[1][1] = ' ';  // level 4 loses its player
     messages.clear();
     EXPECT_FALSE(select_for_file(all, "", chosen, messages));
-    EXPECT_NE(messages.front().find("level 'L4'"), std::string::npos);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("level 'L4', line 10: no player") == 0; }));
 }
 
 TEST(ShippedSet, LevelFileIsBuiltFromTheTextAndShowsAsIt) {

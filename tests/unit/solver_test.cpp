@@ -41,6 +41,11 @@ const KnownCase known_cases[] = {
     {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}, 11, 25},
 };
 
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
 class Known : public ::testing::TestWithParam<KnownCase> {};
 
 TEST_P(Known, FewestPushesThenFewestMoves) {
@@ -60,7 +65,7 @@ TEST_P(Known, FewestPushesThenFewestMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Known, ::testing::ValuesIn(known_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name<KnownCase>);
 
 // The crate nearest the storage places stands in the other's way: it has to
 // go up out of the row first, and be brought back along the top.
@@ -96,7 +101,7 @@ TEST_P(Unsolvable, IsReportedAfterAFewStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Unsolvable, ::testing::ValuesIn(unsolvable_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name<UnsolvableCase>);
 
 TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
     SolveLimits limits;
