@@ -31,6 +31,13 @@ bool letter_key(std::uint8_t final, Key& out) {
     }
 }
 
+// P..S: F1..F4 as SS3 sends them, and xterm's CSI 1;2P for Shift-F1.
+bool function_key(std::uint8_t final, Key& out) {
+    if (final < 'P' || final > 'S') return false;
+    out = f(final - 'P' + 1);
+    return true;
+}
+
 // CSI n ~ : the keypad and function keys of the VT220 and xterm.
 bool tilde_key(int n, Key& out) {
     switch (n) {
@@ -53,7 +60,7 @@ DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
     if (n >= 3 && b[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
         if (n < 4) return stale ? swallowed(n) : need_more();
         if (b[3] >= 'A' && b[3] <= 'E') return key(4, f(b[3] - 'A' + 1));
-        return swallowed(3);
+        return swallowed(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
     }
     int first_parameter = -1;
     bool in_first = true;
@@ -73,19 +80,25 @@ DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
     std::uint8_t final = b[i];
     if (final < 0x40 || final > 0x7E) return swallowed(i);  // broken off: the odd byte is read anew
     Key k{};
-    if (final == '~' ? tilde_key(first_parameter, k) : letter_key(final, k)) return key(i + 1, k);
+    // CSI 1;2P is xterm's Shift-F1; a report such as CSI 12;40R is no key.
+    bool function_form = first_parameter <= 1 && function_key(final, k);
+    if (final == '~' ? tilde_key(first_parameter, k) : letter_key(final, k) || function_form) return key(i + 1, k);
     return swallowed(i + 1);
 }
 
 DecodeResult decode_ss3(const std::uint8_t* b, std::size_t n, bool stale) {
-    if (n < 3) return stale ? swallowed(n) : need_more();
+    // b[0] = ESC, b[1] = 'O'; some terminals put a modifier in between (ESC O 5 A).
+    std::size_t i = 2;
+    while (i < n && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+    if (i == n) return stale ? swallowed(n) : need_more();
+    std::uint8_t final = b[i];
+    if (final < 0x20 || final > 0x7E) return swallowed(i);
     Key k{};
-    std::uint8_t final = b[2];
-    if (final >= 'P' && final <= 'S') return key(3, f(final - 'P' + 1));
-    if (letter_key(final, k)) return key(3, k);
-    if (final < 0x20 || final > 0x7E) return swallowed(2);
-    return swallowed(3);
+    if (function_key(final, k) || letter_key(final, k)) return key(i + 1, k);
+    return swallowed(i + 1);
 }
+
+DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale);
 
 DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
     if (n == 1) return stale ? key(1, Key{esc, 1}) : need_more();
@@ -95,7 +108,12 @@ DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
     case esc: return key(1, Key{esc, 1});  // Esc twice: the first one stands alone
     default:
         // Alt with a key, or a sequence we do not know: never Esc plus letters.
-        if (b[1] >= 0x20 && b[1] < 0x7F) return swallowed(2);
+        if (b[1] >= 0x20 && b[1] <= 0x7F) return swallowed(2);
+        if (b[1] >= 0x80) {
+            DecodeResult rest = decode_utf8(b + 1, n - 1, stale);
+            if (rest.status == DecodeStatus::NeedMore) return rest;
+            return swallowed(1 + rest.length);
+        }
         return key(1, Key{esc, 1});
     }
 }
