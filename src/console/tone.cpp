@@ -195,7 +195,8 @@ void run_writer(std::shared_ptr<WriterState> state) {
         }
         if (quit || hushed.load()) wanted = 0;
         if (pcm == nullptr) {
-            if (wanted == 0) break;
+            if (quit) break;
+            if (wanted == 0) continue;  // hushed just now: wait for the next tone
             snd_pcm_uframes_t lead_frames = 0;
             pcm = open_output(block, lead_frames);
             if (pcm == nullptr) {
@@ -271,8 +272,10 @@ public:
             std::lock_guard<std::mutex> lock(state_->mutex);
             if (state_->failed) return;
             state_->hertz = hertz;
+            // Under the lock, so that the writer cannot miss the wake-up
+            // between looking at the hush and going to sleep.
+            hushed.store(false);
         }
-        hushed.store(false);
         state_->wake.notify_all();
         if (!writer_.joinable()) start_writer();
     }
