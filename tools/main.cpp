@@ -23,7 +23,7 @@ int usage() {
                  "  trulen-level show TRULEN.dat [N]\n"
                  "  trulen-level solve LEVELS.txt|TRULEN.dat [N] [--states S] [--seconds T]\n"
                  "  trulen-level check [LEVELS.txt|TRULEN.dat] [--max-moves M] [--states S] [--seconds T]\n"
-                 "  trulen-level generate OUT.txt [--seed S] [--count N] [--crates K] [--size WxH] [--tries T] [--no-trim]\n";
+                 "  trulen-level generate OUT.txt [--seed S] [--count N] [--crates K] [--size WxH] [--tries T] [--pull-states P] [--no-trim]\n";
     return 2;
 }
 
@@ -77,6 +77,9 @@ Args parse_args(int argc, char** argv) {
         } else if (arg == "--tries") {
             a.bad |= !to_number(value(), n) || n <= 0;
             a.gen.tries = static_cast<int>(n);
+        } else if (arg == "--pull-states") {
+            a.bad |= !to_number(value(), n) || n <= 0;
+            a.gen.max_pull_states = static_cast<std::uint64_t>(n);
         } else if (arg == "--no-trim") {
             a.gen.trim = false;
         } else if (arg == "--size") {

@@ -1,0 +1,121 @@
+// Every level of the shipped level file is solved by the level tool's solver,
+// and that solution, typed as cursor keys, solves it in the game itself with
+// the score the rules give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "board/level_file.h"
+#include "console/console.h"
+#include "level_io.h"
+#include "level_text.h"
+#include "play/key_wait.h"
+#include "play/play.h"
+#include "scripted_device.h"
+#include "solver.h"
+
+namespace trulen {
+namespace {
+
+using levels::SolveResult;
+using levels::SolveStatus;
+using levels::TextLevel;
+using testing::ScriptedDevice;
+
+LevelRecord shipped_record(int level) {
+    std::string bytes, error;
+    EXPECT_TRUE(levels::read_whole_file(TRULEN_SOURCE_DIR "/data/trulen.dat", bytes, error)) << error;
+    EXPECT_EQ(bytes.size(), level_count * level_record_size);
+    LevelRecord record{};
+    const std::size_t at = static_cast<std::size_t>(level - 1) * level_record_size;
+    for (std::size_t k = 0; k < level_record_size && at + k < bytes.size(); ++k)
+        record[k] = static_cast<std::uint8_t>(bytes[at + k]);
+    return record;
+}
+
+// The score by the rules, worked out on the text: 70 a stored crate and 101
+// to start, the first step of none costs one, each step one (never below
+// -600), a crate onto a storage place +70, off one -70, solved +100.
+int rules_score(const TextLevel& level, const std::string& moves) {
+    TextLevel t = levels::normalised(level);
+    std::size_t width = 0;
+    for (auto& row : t.rows) width = std::max(width, row.size());
+    for (auto& row : t.rows) row.resize(width, ' ');
+    int r = 0, c = 0, score = 101;
+    for (int y = 0; y < static_cast<int>(t.rows.size()); ++y)
+        for (int x = 0; x < static_cast<int>(width); ++x) {
+            const char ch = t.rows[y][x];
+            if (ch == '@' || ch == '+') r = y, c = x;
+            if (ch == '*') score += 70;
+        }
+    auto stored = [](char ch) { return ch == '.' || ch == '*' || ch == '+'; };
+    auto step = [&] {
+        if (score > -600) --score;
+    };
+    step();
+    for (char m : moves) {
+        const char lower = static_cast<char>(m | 0x20);
+        const int dr = lower == 'u' ? -1 : lower == 'd' ? 1 : 0, dc = lower == 'l' ? -1 : lower == 'r' ? 1 : 0;
+        char& ahead = t.rows[r + dr][c + dc];
+        if (ahead == '$' || ahead == '*') {
+            char& beyond = t.rows[r + 2 * dr][c + 2 * dc];
+            score += (stored(beyond) ? 70 : 0) - (stored(ahead) ? 70 : 0);
+            beyond = stored(beyond) ? '*' : '$';
+            ahead = stored(ahead) ? '.' : ' ';
+        } else {
+            step();
+        }
+        r += dr;
+        c += dc;
+    }
+    return score + 100;
+}
+
+class ShippedLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
+    const int number = GetParam();
+    const LevelRecord record = shipped_record(number);
+    const TextLevel level = levels::decode_record(record, "Level " + std::to_string(number));
+    ASSERT_FALSE(levels::validate(level)) << levels::validate(level)->text();
+
+    const SolveResult solved = levels::solve(level);
+    ASSERT_EQ(solved.status, SolveStatus::Solved) << solved.reason;
+    ASSERT_TRUE(solved.moves_optimal);
+    EXPECT_LE(solved.moves, 400) << "a good player's score would come near the step floor";
+
+    ScriptedDevice dev;
+    set_console_device(&dev);
+    set_video_mode(1);
+    init_board_tables();
+    set_board_frame(board);
+    ASSERT_TRUE(decode_level(record));
+    draw_board();
+    for (char m : solved.solution) {
+        switch (m | 0x20) {
+        case 'u': dev.up(); break;
+        case 'd': dev.down(); break;
+        case 'l': dev.left(); break;
+        default: dev.right(); break;
+        }
+    }
+    EXPECT_TRUE(play_level(true));
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_EQ(testing::screen_line(24).substr(25, 9), "GESCHAFFT");
+    EXPECT_EQ(current_score, rules_score(level, solved.solution));
+    set_console_device(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ShippedLevel, ::testing::Range(1, level_count + 1));
+
+TEST(ShippedSet, FirstLevelTeachesOnePushOntoAStoragePlace) {
+    const TextLevel level = levels::decode_record(shipped_record(1), "Level 1");
+    const SolveResult solved = levels::solve(level);
+    ASSERT_EQ(solved.status, SolveStatus::Solved);
+    EXPECT_EQ(solved.crates, 1);
+    EXPECT_LE(solved.pushes, 4);
+}
+
+}  // namespace
+}  // namespace trulen
