@@ -210,6 +210,8 @@ void TerminalDevice::write_all(const char* bytes, std::size_t length) {
                 ::poll(&ready, 1, -1);
                 continue;
             }
+            // The terminal has hung up: the same end as when reading finds it gone.
+            if (errno == EIO) hang_up();
             output_broken = 1;
             runtime_error(error::device_write_fault, Place{module::terminal, 0x0002});
         }
