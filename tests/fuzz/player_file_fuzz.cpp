@@ -52,7 +52,8 @@ PlayerRecord record_at(const std::uint8_t* file, std::size_t number) {
 
 // Runs one reader; answers the exit status, or -1 when it returned.
 template <typename Reader>
-int run_reader(testing::ScriptedDevice& device, const char* what, bool broken, Reader reader) {
+int run_reader(testing::ScriptedDevice& device, const char* what, const char* report_if_broken, bool broken,
+               Reader reader) {
     std::size_t reports_before = device.reports.size();
     try {
         reader();
@@ -61,7 +62,7 @@ int run_reader(testing::ScriptedDevice& device, const char* what, bool broken, R
         FUZZ_CHECK(exit.status == 100, "%s stopped with status %d", what, exit.status);
         FUZZ_CHECK(device.reports.size() == reports_before + 1, "%s stopped without a report", what);
         const std::string& report = device.reports.back();
-        FUZZ_CHECK(report.rfind("Runtime error 100 at ", 0) == 0, "%s reported \"%s\"", what, report.c_str());
+        FUZZ_CHECK(report == report_if_broken, "%s reported \"%s\"", what, report.c_str());
         return exit.status;
     } catch (const testing::ScriptExhausted&) {
         FUZZ_CHECK(false, "%s asked for a key", what);
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // find_player stops at the first match, so it meets a broken end only without one before it.
     std::int32_t found = -2;
-    int status = run_reader(device, "find_player", broken, [&] { found = find_player(wanted); });
+    int status = run_reader(device, "find_player", "Runtime error 100 at 0040:0002.", broken,
+                            [&] { found = find_player(wanted); });
     if (status < 0) {
         FUZZ_CHECK(found >= -1 && found < static_cast<std::int32_t>(whole_records), "found record %d of %zu",
                    static_cast<int>(found), whole_records);
@@ -112,12 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found < 0) FUZZ_CHECK(!broken, "no match, yet the broken end was not met");
     }
 
-    status = run_reader(device, "show_ranking_list", broken, [] { show_ranking_list(); });
+    status = run_reader(device, "show_ranking_list", "Runtime error 100 at 0041:0002.", broken,
+                        [] { show_ranking_list(); });
     FUZZ_CHECK(broken == (status == 100), "show_ranking_list: status %d", status);
 
     current_level = static_cast<std::int16_t>(1 + (choices & 0x3F) % 50);
     current_player = whole_records > 0 ? record_at(file, 0) : PlayerRecord{};
-    status = run_reader(device, "draw_game_screen", broken, [] { draw_game_screen(); });
+    status = run_reader(device, "draw_game_screen", "Runtime error 100 at 0021:0001.", broken,
+                        [] { draw_game_screen(); });
     FUZZ_CHECK(broken == (status == 100), "draw_game_screen: status %d", status);
 
     // The readers only read: the file is as it was.
