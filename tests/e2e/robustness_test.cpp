@@ -239,6 +239,38 @@ TEST(TerminalSafety, HostileNamesShowAsGlyphsAndNeverReachTheTerminalAsControls)
     EXPECT_TRUE(std::equal(players.begin(), players.end(), after.begin()));
 }
 
+// Every byte a terminal can send at once into the login's name field, save
+// those that would end the game (NUL and Ctrl-C, Esc) or the field (Enter):
+// the control characters among them signal nothing, the field takes what it
+// may, and only glyphs go back to the terminal.
+TEST(BadInput, EveryByteAtTheLoginEchoesOnlyWhatTheNameFieldTakes) {
+    TempFolder folder;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    SessionOptions options = game_in(folder);
+    options.adjust_settings = unusual_settings;
+    PtySession game(options);
+    ASSERT_TRUE(pass_title_and_demo(game));
+    std::uint64_t mark = game.mark();
+    std::string burst;
+    for (int b = 1; b <= 255; ++b)
+        if (b != 3 && b != '\n' && b != '\r' && b != 27) burst += static_cast<char>(b);
+    // Characters outside the name's range, a sequence cut short, and an overlong '/'.
+    burst += "\xc3\xa9\xe2\x86\x90\xe2\x86\xe0\x80\xaf";
+    game.send(burst);
+    ASSERT_TRUE(shows_text_at(game, 11, 13, " !\"#$%&'()")) << game.dump();
+    game.send(keys::enter);
+    ASSERT_TRUE(shows_text(game, "Neuer Spieler !"));
+    game.send("12341234");
+    // Backspace (8) came before any character; DEL (127) after the tenth took it back.
+    ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  1"));
+    EXPECT_EQ(game.text_at(3, 18, 10), " !\"#$%&'( ") << game.dump();
+    EXPECT_TRUE(game.running());
+    EXPECT_EQ(foreign_controls(game.bytes_since(mark)), "");
+    game.signal(SIGTERM);
+    ASSERT_TRUE(ends_with_status(game, 255));
+    EXPECT_TRUE(terminal_given_back(game));
+}
+
 // ---- Stages of a run ------------------------------------------------------------
 
 enum class Stage { Title, Demo, Login, Play };
