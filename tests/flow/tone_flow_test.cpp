@@ -258,8 +258,13 @@ TEST_F(SoundStream, TheSolvedSignalsTonesReachTheDeviceWhole) {
     std::vector<std::int16_t> first = read_frames(48000);  // a second at 300 Hz
     ASSERT_EQ(first.size(), 48000U);
     tone_->on(400);
-    std::vector<std::int16_t> second = read_frames(48000);
-    ASSERT_EQ(second.size(), 48000U);
+    // What the writer had run ahead still comes at 300 Hz: the pipe's own
+    // store, and the device buffer behind it.
+    int pipe_bytes = ::fcntl(stream_, F_GETPIPE_SZ);
+    ASSERT_GT(pipe_bytes, 0);
+    const std::size_t ahead = static_cast<std::size_t>(pipe_bytes) / 2 + 24000;
+    std::vector<std::int16_t> second = read_frames(48000 + ahead);
+    ASSERT_EQ(second.size(), 48000U + ahead);
     tone_->off();
     std::vector<std::int16_t> tail = read_to_end();  // the device is let go after the tone
     EXPECT_LT(tail.size(), 48000U);
