@@ -14,12 +14,15 @@
 
 #ifdef TRULEN_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -172,11 +175,33 @@ void close_output(snd_pcm_t*& pcm, bool drain) {
     pcm = nullptr;
 }
 
+// A device that takes samples faster than it plays them (a null device set
+// as the default output, say) must not turn the writer into a busy loop: the
+// writer never runs more than a little ahead of the clock.
+class Pacer {
+public:
+    void start() {
+        start_ = std::chrono::steady_clock::now();
+        fed_ = 0;
+    }
+    void fed(std::size_t frames) {
+        fed_ += frames;
+        auto due = start_ + std::chrono::microseconds(fed_ * 1000000 / sample_rate);
+        if (due - std::chrono::steady_clock::now() > max_ahead) std::this_thread::sleep_until(due - max_ahead);
+    }
+
+private:
+    static constexpr std::chrono::microseconds max_ahead{4 * latency_us};
+    std::chrono::steady_clock::time_point start_{};
+    std::uint64_t fed_ = 0;
+};
+
 void run_writer(std::shared_ptr<WriterState> state) {
     SquareWave wave(sample_rate, wave_height, ramp_frames);
     std::vector<std::int16_t> block;
     snd_pcm_t* pcm = nullptr;
     bool ever_opened = false;
+    Pacer pacer;
     // After a failure the tone that failed is let go: waiting until it is
     // switched off keeps the writer from trying again and again.
     auto wait_for_off = [&] {
@@ -214,9 +239,12 @@ void run_writer(std::shared_ptr<WriterState> state) {
             // behind silence, so that each tone is heard as long as it is
             // asked for, the first of the solved signal too.
             std::fill(block.begin(), block.end(), std::int16_t{0});
+            pacer.start();
             bool written = true;
-            for (snd_pcm_uframes_t lead = 0; written && lead < lead_frames; lead += block.size())
+            for (snd_pcm_uframes_t lead = 0; written && lead < lead_frames; lead += block.size()) {
                 written = write_block(pcm, block);
+                pacer.fed(block.size());
+            }
             if (!written) {
                 close_output(pcm, false);
                 wait_for_off();
@@ -231,11 +259,52 @@ void run_writer(std::shared_ptr<WriterState> state) {
             wait_for_off();
             continue;
         }
+        pacer.fed(block.size());
         if (wave.silent()) close_output(pcm, true);
     }
     std::lock_guard<std::mutex> lock(state->mutex);
     state->done = true;
     state->finished.notify_all();
+}
+
+// Whether anything on this machine could take a tone: a playback device, a
+// sound server, or a sound configuration of the user's or the machine's own.
+// Where there is none, the sound library is never asked: loading its
+// configuration (and the plugins its hooks load to look for a sound server)
+// costs a few MiB for a tone nobody can hear. Any sign at all, and it is asked.
+bool sound_output_possible() {
+    for (const char* name : {"ALSA_CONFIG_PATH", "ALSA_CARD", "ALSA_PCM_CARD", "ALSA_PCM_NAME", "PULSE_SERVER",
+                             "PIPEWIRE_REMOTE", "JACK_DEFAULT_SERVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (std::getenv(name) != nullptr) return true;
+    if (DIR* devices = ::opendir("/dev/snd")) {
+        bool playback = false;
+        while (dirent* entry = ::readdir(devices)) {
+            std::size_t length = std::strlen(entry->d_name);
+            if (std::strncmp(entry->d_name, "pcmC", 4) == 0 && length > 4 && entry->d_name[length - 1] == 'p') {
+                playback = true;
+                break;
+            }
+        }
+        ::closedir(devices);  // read only: nothing to lose on close
+        if (playback) return true;
+    }
+    auto exists = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+    for (const char* path : {"/etc/asound.conf", "/usr/etc/asound.conf", "/run/pulse/native", "/var/run/pulse/native"})
+        if (exists(path)) return true;
+    if (const char* home = std::getenv("HOME")) {
+        std::string h = home;
+        // A sound server that has run for this user leaves its folder behind.
+        if (exists(h + "/.asoundrc") || exists(h + "/.config/alsa/asoundrc") || exists(h + "/.config/pulse") ||
+            exists(h + "/.pulse"))
+            return true;
+    }
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+        if (exists(std::string(config) + "/alsa/asoundrc")) return true;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        if (exists(std::string(runtime) + "/pulse/native") || exists(std::string(runtime) + "/pipewire-0")) return true;
+    }
+    return false;
 }
 
 class SoundOutput final : public ToneOutput {
@@ -320,6 +389,7 @@ private:
 std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd) {
     if (console_takes_tones(terminal_fd)) return std::make_unique<ConsoleSpeaker>(terminal_fd);
 #ifdef TRULEN_HAVE_ALSA
+    if (!sound_output_possible()) return std::make_unique<SilentTone>();
     // The sound library reports on standard error, which is the game's screen.
     snd_lib_error_set_handler(ignore_sound_error);
     return std::make_unique<SoundOutput>();
