@@ -5,7 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/deps.sh
 source "$here/scripts/deps.sh"
 ensure_packages
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF >/dev/null
-cmake --build "$here/build" --target trulen >/dev/null
+cmake -S "$here" -B "$here/build-play" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF >/dev/null
+cmake --build "$here/build-play" --target trulen >/dev/null
 cd "$here/data"
-exec "$here/build/trulen"
+exec "$here/build-play/trulen"

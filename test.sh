@@ -10,7 +10,7 @@ jobs="$(nproc)"
 
 run_suite() {
     local dir="$1"; shift
-    cmake -S "$here" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -G Ninja -DTRULEN_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
