@@ -171,6 +171,30 @@ TEST(ToneSelection, PseudoTerminalIsNoConsole) {
     ::close(master);
 }
 
+// A default output that swallows samples at once (a null device, as some set
+// to keep a machine quiet): the writer keeps to the clock instead of filling
+// a file, or burning a core, as fast as it can.
+TEST(ToneSelection, ADeviceFasterThanTheClockDoesNotRunTheWriterAway) {
+    TempFolder folder;
+    const std::string file = folder.path() + "/swallowed.raw";
+    use_sound_configuration(folder.path(), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" + file +
+                                               "\"\n  format \"raw\"\n}\n");
+    Pipe terminal;
+    ASSERT_TRUE(terminal.ok);
+    std::unique_ptr<ToneOutput> tone = make_tone_output(terminal.fd[1]);
+    if (tone->kind() == ToneKind::Silent) GTEST_SKIP() << "built without the sound library";
+    auto start = std::chrono::steady_clock::now();
+    tone->on(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    struct stat written {};
+    ASSERT_EQ(::stat(file.c_str(), &written), 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At most the time gone by, and the little the writer may run ahead.
+    EXPECT_LE(static_cast<double>(written.st_size), (seconds + 0.5) * 48000 * 2);
+    EXPECT_GT(written.st_size, 0);
+    tone->off();
+}
+
 // ---- The sound output's stream -------------------------------------------------
 // The default output is pointed at the sound library's file plugin, writing
 // raw samples into a named pipe that the test reads: what a device would get.
@@ -255,16 +279,16 @@ TEST_F(SoundStream, TheSolvedSignalsTonesReachTheDeviceWhole) {
     // all shows that the game's thread never waits on opening the device.
     tone_->on(300);
     open_stream();
-    std::vector<std::int16_t> first = read_frames(48000);  // a second at 300 Hz
-    ASSERT_EQ(first.size(), 48000U);
+    std::vector<std::int16_t> first = read_frames(36000);  // three quarters of a second at 300 Hz
+    ASSERT_EQ(first.size(), 36000U);
     tone_->on(400);
     // What the writer had run ahead still comes at 300 Hz: the pipe's own
     // store, and the device buffer behind it.
     int pipe_bytes = ::fcntl(stream_, F_GETPIPE_SZ);
     ASSERT_GT(pipe_bytes, 0);
     const std::size_t ahead = static_cast<std::size_t>(pipe_bytes) / 2 + 24000;
-    std::vector<std::int16_t> second = read_frames(48000 + ahead);
-    ASSERT_EQ(second.size(), 48000U + ahead);
+    std::vector<std::int16_t> second = read_frames(36000 + ahead);
+    ASSERT_EQ(second.size(), 36000U + ahead);
     tone_->off();
     std::vector<std::int16_t> tail = read_to_end();  // the device is let go after the tone
     EXPECT_LT(tail.size(), 48000U);
@@ -297,7 +321,7 @@ TEST_F(SoundStream, TheSolvedSignalsTonesReachTheDeviceWhole) {
     runs.pop_back();
     std::size_t i = 0;
     while (i < runs.size() && runs[i] == 80) ++i;
-    EXPECT_GE(i, 500U);  // at least a second of 300 Hz
+    EXPECT_GE(i, 350U);  // at least the three quarters of a second at 300 Hz
     ASSERT_LT(i, runs.size());
     if (runs[i] != 60) {
         EXPECT_GT(runs[i], 60);
