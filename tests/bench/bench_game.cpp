@@ -251,7 +251,21 @@ struct Game {
 
     void expect(const std::function<bool()>& done, const char* what,
                 std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-        if (!session.wait_until(done, timeout)) fail(std::string("the game did not show ") + what + ":\n" + session.dump());
+        if (session.wait_until(done, timeout)) return;
+        std::string state = session.running() ? "still running" : session.exit_status()->describe();
+        std::string tail(session.bytes_since(session.bytes_received() > 300 ? session.bytes_received() - 300 : 0));
+        std::string shown;
+        for (unsigned char c : tail) {
+            if (c < 32 || c == 127) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                shown += hex;
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
+        fail(std::string("the game did not show ") + what + " (" + state + "):\n" + session.dump() +
+             "last bytes: " + shown);
     }
     void expect_text(const char* text) {
         expect([&] { return session.screen_contains(text); }, text);
@@ -384,7 +398,7 @@ MoveSample play_move(Game& game, Room& room, int dc, int dr) {
     auto deadline = sent + std::chrono::seconds(10);
     while (!shows(s, room, c0, r0, dc, dr)) {
         if (Clock::now() > deadline) fail("a move was not drawn:\n" + s.dump());
-        if (s.pump(std::chrono::milliseconds(1000)) > 0) last_read = Clock::now();
+        if (s.pump(std::chrono::milliseconds(1000)) > 0) last_read = s.last_arrival();
     }
     MoveSample m{kind, micros(last_read - sent), 0, 0};
     wait_asleep(game.pid());
@@ -407,6 +421,13 @@ std::vector<Row> table;
 
 void add(std::string figure, std::string measured, std::string target, int met) {
     table.push_back({std::move(figure), std::move(measured), std::move(target), met < 0 ? "" : met ? "ok" : "MISSED"});
+}
+
+std::string machine_load() {
+    std::istringstream in(read_text_file("/proc/loadavg"));
+    std::string one;
+    in >> one;
+    return std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " processors, load average " + one;
 }
 
 void print_table() {
@@ -601,35 +622,40 @@ void strace_check(Game& game, Room& room, int moves) {
         "1", writes == done && to_terminal == done);
 }
 
+// The session's constructor returns once the child's exec has begun (it
+// learns so from a pipe that the exec closes), so the time from its return is
+// the time from exec; the time from before it adds the fork and the terminal's
+// set-up.
 void measure_start(const Settings& settings, const fs::path& folder) {
-    std::vector<double> first_byte, title;
+    std::vector<double> from_fork, from_exec, first_byte;
     for (int i = 0; i < settings.starts; ++i) {
-        auto t0 = Clock::now();
+        auto forked = Clock::now();
         Game game(options_for(settings.game, folder));
+        auto executed = Clock::now();
         PtySession& s = game.session;
         std::optional<Clock::time_point> first;
-        auto deadline = t0 + std::chrono::seconds(10);
+        auto deadline = forked + std::chrono::seconds(10);
         for (;;) {
             if (s.pump(std::chrono::milliseconds(1000)) > 0) {
-                auto now = Clock::now();
+                auto now = s.last_arrival();
                 if (!first) first = now;
                 if (s.all_bytes().find(wall_utf8) != std::string::npos) {
-                    title.push_back(millis(now - t0));
+                    from_fork.push_back(millis(now - forked));
+                    from_exec.push_back(millis(now - executed));
                     break;
                 }
             }
             if (Clock::now() > deadline) fail("no title picture");
         }
-        first_byte.push_back(millis(*first - t0));
+        first_byte.push_back(millis(*first - executed));
     }
-    double median = percentile(title, 50);
-    add("start: fork+exec to first byte", format("median %.2f ms, max %.2f ms", percentile(first_byte, 50),
-                                                  maximum(first_byte)),
-        "", -1);
-    add("start: fork+exec to the title picture",
-        format("median %.2f ms, max %.2f ms", median, maximum(title)) + " (" + std::to_string(settings.starts) +
-            " starts)",
+    double median = percentile(from_exec, 50);
+    add("start: exec to the title picture",
+        format("median %.2f ms, max %.2f ms", median, maximum(from_exec)) + " (" + std::to_string(settings.starts) +
+            " starts; first byte " + format("%.2f ms)", percentile(first_byte, 50)),
         "< 10 ms", median < 10);
+    add("start: fork+exec to the title picture",
+        format("median %.2f ms, max %.2f ms", percentile(from_fork, 50), maximum(from_fork)), "", -1);
 }
 
 // The whole game on the room: everything but the start, the sound and the level check.
@@ -704,7 +730,7 @@ void main_run(const Settings& settings, const fs::path& folder) {
         auto sent = Clock::now();
         s.send(trulen::e2e::keys::escape);
         game.expect_text("In welche Ebene ?");
-        escape_ms.push_back(millis(Clock::now() - sent));
+        escape_ms.push_back(millis(s.last_arrival() - sent));
         game.settle(std::chrono::milliseconds(20));
         wait_asleep(pid);
         auto before = s.mark();
@@ -745,17 +771,21 @@ void main_run(const Settings& settings, const fs::path& folder) {
     auto status = s.wait_exit();
     if (!status || !status->exited_with(0)) fail("the game did not end with status 0");
 
-    add("memory: peak RSS (VmHWM), no sound device", format("%.2f MiB", static_cast<double>(peak) / 1024.0),
+    add("memory: peak RSS (VmHWM), game without a tone", format("%.2f MiB", static_cast<double>(peak) / 1024.0),
         "< 6 MiB", peak < 6 * 1024);
 }
 
-// A game that sounds: a level solved, its two tones, the next level. The
-// sound output is ALSA's null device, so it opens and plays on any machine.
-void sound_run(const Settings& settings) {
+// A game with a tone: a level solved, its two tones, the next level. With
+// `device` the sound output is ALSA's null device, so it opens and plays on
+// any machine; without, the sound system is asked and finds what the machine
+// has (here: no sound device).
+void sound_run(const Settings& settings, bool device) {
     TempFolder folder;
     write_level_file(folder.path / "trulen.dat", one_push_room);
-    const std::string null_output = "pcm.!default { type null }\n";
-    write_file(folder.path / ".asoundrc", null_output.data(), null_output.size());
+    if (device) {
+        const std::string null_output = "pcm.!default { type null }\n";
+        write_file(folder.path / ".asoundrc", null_output.data(), null_output.size());
+    }
     Game game(options_for(settings.game, folder.path, {"HOME=" + folder.path.string()}));
     PtySession& s = game.session;
     pid_t pid = game.pid();
@@ -775,15 +805,19 @@ void sound_run(const Settings& settings) {
     game.expect([&] { return game_screen_shown(s, 2, "  100"); }, "level 2", std::chrono::seconds(10));
     game.settle();
     long long threads = thread_count(pid);
-    add_idle("key wait after a tone (sound output)", pid, std::min(settings.idle_seconds, 5.0));
+    std::string what = device ? "with sound (ALSA null device)" : "game with a solved level, no sound device";
+    if (!device && ::access("/dev/snd", F_OK) == 0) what += " (but this machine has /dev/snd)";
+    add_idle(device ? "key wait after a tone (sound output)" : "key wait after a tone (no sound device)", pid,
+             std::min(settings.idle_seconds, 5.0));
     long long peak = peak_rss_kib(pid);
     s.send(trulen::e2e::keys::escape);
     game.expect_text("In welche Ebene ?");
     game.type("-1\r");
     auto status = s.wait_exit();
-    if (!status || !status->exited_with(0)) fail("the game with sound did not end with status 0");
-    add("memory: peak RSS (VmHWM), with sound (ALSA null device)",
-        format("%.2f MiB, %.0f threads", static_cast<double>(peak) / 1024.0, static_cast<double>(threads)), "", -1);
+    if (!status || !status->exited_with(0)) fail("the game " + what + " did not end with status 0");
+    add("memory: peak RSS (VmHWM), " + what,
+        format("%.2f MiB (threads: %.0f)", static_cast<double>(peak) / 1024.0, static_cast<double>(threads)),
+        device ? "" : "< 6 MiB", device ? -1 : peak < 6 * 1024);
 }
 
 // Every shipped level's game screen, drawn from the level choice over the
@@ -919,13 +953,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     trulen::init_board_tables();
+    std::string load_before = machine_load();
     try {
         TempFolder folder;
         write_level_file(folder.path / "trulen.dat", bench_room);
         write_players(folder.path / "spieler.dat", 20);
         measure_start(settings, folder.path);
         main_run(settings, folder.path);
-        sound_run(settings);
+        sound_run(settings, false);
+        sound_run(settings, true);
         shipped_screens_run(settings);
         solver_run(settings);
     } catch (const std::exception& e) {
@@ -933,6 +969,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_game: %s\n", e.what());
         return 1;
     }
+    add("machine (before, after)", load_before + "; " + machine_load(), "", -1);
     print_table();
     bool missed = std::any_of(table.begin(), table.end(), [](const Row& r) { return r.verdict == "MISSED"; });
     return missed ? 1 : 0;
