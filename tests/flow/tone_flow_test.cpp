@@ -2,17 +2,18 @@
 // device a terminal gets, and the sound output's stream as a device would
 // receive it (through a pipe standing in for the device).
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +31,6 @@ namespace {
 
 using testing::ScriptedDevice;
 using testing::TempFolder;
-using testing::Tone;
-using testing::Wait;
 
 // ---- The solved signal on the virtual clock -----------------------------------
 
