@@ -368,10 +368,14 @@ private:
         open_.push({key, index});
     }
 
+    // A table entry holds the state's number plus one in its low half and the
+    // high half of its hash, so that most misses never touch the state itself.
+    static constexpr std::uint64_t high_half = 0xFFFFFFFF00000000ULL;
+
     void place(std::uint32_t index) {
         std::size_t slot = nodes_[index].hash & (table_.size() - 1);
         while (table_[slot] != 0) slot = (slot + 1) & (table_.size() - 1);
-        table_[slot] = index + 1;
+        table_[slot] = (nodes_[index].hash & high_half) | (std::uint64_t{index} + 1);
     }
 
     void grow() {
@@ -382,8 +386,11 @@ private:
     std::int64_t find(const Bits& crates, std::uint8_t player, std::uint64_t hash) const {
         std::size_t slot = hash & (table_.size() - 1);
         while (table_[slot] != 0) {
-            const Node& x = nodes_[table_[slot] - 1];
-            if (x.hash == hash && x.player == player && x.crates == crates) return table_[slot] - 1;
+            if ((table_[slot] & high_half) == (hash & high_half)) {
+                const std::uint32_t index = static_cast<std::uint32_t>(table_[slot]) - 1;
+                const Node& x = nodes_[index];
+                if (x.hash == hash && x.player == player && x.crates == crates) return index;
+            }
             slot = (slot + 1) & (table_.size() - 1);
         }
         return -1;
@@ -454,7 +461,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     Matcher matcher_;
     std::vector<Node> nodes_;
-    std::vector<std::uint32_t> table_;
+    std::vector<std::uint64_t> table_;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open_;
     std::vector<std::uint16_t> dist_;
     std::vector<std::uint32_t> seen_;

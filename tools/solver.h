@@ -17,7 +17,7 @@
 namespace trulen::levels {
 
 struct SolveLimits {
-    std::uint64_t max_states = 4'000'000;  // per search; each state costs about 60 bytes
+    std::uint64_t max_states = 4'000'000;  // per search; a state costs about 100 bytes with its share of table and queue
     double max_seconds = 60.0;
 };
 
