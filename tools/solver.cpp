@@ -420,7 +420,10 @@ private:
                 bool loose = false;
                 if (frozen(to, child.crates, loose) && loose) continue;
                 const int pushes = x.pushes + 1;
-                const int moves = x.moves + dist_[static_cast<std::size_t>(behind)] + 1;
+                // Moves only count in the search over exact positions; the other
+                // one keeps them as a rough tie-break and may let them saturate.
+                int moves = x.moves + dist_[static_cast<std::size_t>(behind)] + 1;
+                if (!exact_) moves = std::min(moves, 0xFFFF);
                 if (pushes > 0xFFFF || moves > 0xFFFF) continue;
                 child.player = static_cast<std::uint8_t>(exact_ ? s : first_reached(child.crates, s));
                 child.hash = crate_hash ^ zobrist.crate[static_cast<std::size_t>(s)] ^ zobrist.crate[static_cast<std::size_t>(to)] ^
