@@ -417,6 +417,13 @@ private:
                 child.crates = x.crates;
                 child.crates.reset(s);
                 child.crates.set(to);
+                if (exact_) {
+                    // The table slot is a cache miss more often than not: ask for it
+                    // while the freeze test runs.
+                    const std::uint64_t h = crate_hash ^ zobrist.crate[static_cast<std::size_t>(s)] ^
+                                            zobrist.crate[static_cast<std::size_t>(to)] ^ zobrist.player[static_cast<std::size_t>(s)];
+                    __builtin_prefetch(&table_[h & (table_.size() - 1)]);
+                }
                 bool loose = false;
                 if (frozen(to, child.crates, loose) && loose) continue;
                 const int pushes = x.pushes + 1;
