@@ -1,6 +1,8 @@
 // Folders, level files and files for the end-to-end tests.
 #include "e2e_fixtures.h"
 
+#include "fixtures.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,26 +34,7 @@ TempFolder::~TempFolder() {
 }
 
 LevelRecord level_from_text(std::initializer_list<const char*> rows) {
-    Board board{};
-    int start_column = 0, start_row = 0;
-    int row = 1;
-    for (const char* line : rows) {
-        for (int column = 1; line[column - 1] != '\0'; ++column) {
-            CellCode code = Floor;
-            switch (line[column - 1]) {
-            case '#': code = Wall; break;
-            case '$': code = Crate; break;
-            case '.': code = Target; break;
-            case '*': code = CrateOnTarget; break;
-            case '@': start_column = column, start_row = row; break;
-            case '+': code = Target, start_column = column, start_row = row; break;
-            default: break;
-            }
-            board.at(column, row) = code;
-        }
-        ++row;
-    }
-    return encode_cells(board, start_column, start_row);
+    return testing::level_from_text(std::vector<std::string>(rows.begin(), rows.end()));
 }
 
 LevelRecord corridor_level() { return level_from_text({"#######", "#@  $.#", "#######"}); }
