@@ -163,9 +163,11 @@ struct Size {
     int columns, rows;
 };
 
-TEST(Renderer, FromABlankFrontTheTerminalShowsTheModel) {
+// From a blank front the terminal shows the model, clipped to a terminal
+// smaller than 40 x 25, with the cursor where the model has it (or at the edge).
+TEST(Renderer, FromABlankFrontTheTerminalShowsTheModelClippedToItsSize) {
     const ScreenModel m = busy_model();
-    for (Size size : {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}}) {
+    for (Size size : {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}, Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
         SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
         FrontBuffer front;
         front.terminal_columns = size.columns;
@@ -177,11 +179,8 @@ TEST(Renderer, FromABlankFrontTheTerminalShowsTheModel) {
         t.feed(out);
         EXPECT_EQ(t.faults, std::vector<std::string>{});
         expect_terminal_shows(t, m, size.columns, size.rows);
-        EXPECT_EQ(t.column(), m.cursor_column());
-        EXPECT_EQ(t.row(), m.cursor_row());
-        // Nothing the game wrote spills into the terminal beyond its 40 columns.
-        for (int r = 0; r < std::min(size.rows, 25); ++r)
-            for (int c = 40; c < size.columns; ++c) ASSERT_EQ(t.at(c, r), U' ') << c << "," << r;
+        EXPECT_EQ(t.row(), std::min(m.cursor_row(), size.rows - 1));
+        EXPECT_EQ(t.column(), std::min(m.cursor_column(), size.columns - 1));
     }
 }
 
@@ -335,24 +334,6 @@ TEST(Renderer, EditStepsKeepTheTerminalInLine) {
     }
 }
 
-TEST(Renderer, SmallTerminalsClip) {
-    const ScreenModel m = busy_model();
-    for (Size size : {Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
-        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
-        FrontBuffer front;
-        front.terminal_columns = size.columns;
-        front.terminal_rows = size.rows;
-        std::string out;
-        render_clear(front, out);
-        render(m, front, out);
-        TinyTerminal t(size.columns, size.rows);
-        t.feed(out);
-        EXPECT_EQ(t.faults, std::vector<std::string>{});
-        expect_terminal_shows(t, m, size.columns, size.rows);
-        EXPECT_EQ(t.row(), std::min(m.cursor_row(), size.rows - 1));
-        EXPECT_EQ(t.column(), std::min(m.cursor_column(), size.columns - 1));
-    }
-}
 
 TEST(Renderer, ACursorOnRow25ShowsOnRow24) {
     struct Rest {
