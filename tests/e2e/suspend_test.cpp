@@ -1,0 +1,356 @@
+// Stop and continue from outside, with a job-control shell between the test
+// and the game as a player has one: on the stop the game gives the terminal
+// back and the shell takes over; on `fg` the game's screen comes back at
+// once, painted anew from what the game holds.
+//
+// The game cannot simply be started on the terminal here: as the leader of
+// the terminal's session its process group would be orphaned, and the kernel
+// discards a stop for such a group.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "e2e_fixtures.h"
+
+namespace trulen::e2e {
+namespace {
+
+constexpr char32_t wall = U'\u2593';
+
+// ---- The processes --------------------------------------------------------
+
+struct ProcessInfo {
+    char state = '?';
+    pid_t parent = -1;
+};
+
+// From /proc/<pid>/stat; empty once the process has gone.
+std::optional<ProcessInfo> process_info(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold anything, spaces and parentheses too.
+    std::size_t close = text.rfind(')');
+    if (!stat.good() && !stat.eof()) return std::nullopt;
+    if (close == std::string::npos || close + 4 >= text.size()) return std::nullopt;
+    ProcessInfo info;
+    info.state = text[close + 2];
+    try {
+        info.parent = static_cast<pid_t>(std::stol(text.substr(close + 4)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+// The child of `shell` that runs `program`, or -1.
+pid_t child_running(pid_t shell, const std::string& program) {
+    std::error_code error;
+    std::filesystem::path wanted = std::filesystem::canonical(program, error);
+    if (error) return -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::stol(name));
+        std::optional<ProcessInfo> info = process_info(pid);
+        if (!info || info->parent != shell) continue;
+        std::error_code link_error;
+        std::filesystem::path running = std::filesystem::read_symlink(entry.path() / "exe", link_error);
+        if (!link_error && running == wanted) return pid;
+    }
+    return -1;
+}
+
+// A game the shell started: found once it shows its first screen, and killed
+// at the end if a failed test left it behind, stopped perhaps.
+class GameProcess {
+public:
+    GameProcess(pid_t shell, std::string program) : shell_(shell), program_(std::move(program)) {}
+    ~GameProcess() {
+        if (pid_ > 0 && child_running(shell_, program_) == pid_) ::kill(pid_, SIGKILL);
+    }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    bool find() {
+        pid_ = child_running(shell_, program_);
+        return pid_ > 0;
+    }
+    pid_t pid() const { return pid_; }
+    char state() const {
+        std::optional<ProcessInfo> info = process_info(pid_);
+        return info ? info->state : '?';
+    }
+    void signal(int signal_number) const { ASSERT_EQ(::kill(pid_, signal_number), 0) << "kill " << pid_; }
+
+private:
+    pid_t shell_;
+    std::string program_;
+    pid_t pid_ = -1;
+};
+
+// ---- The shells -----------------------------------------------------------
+
+// Nothing from the machine's own shell setup may change the prompt, the line
+// editor or the history.
+std::vector<std::string> shell_environment(const TempFolder& home) {
+    return {"HOME=" + home.path(), "PS1=$ ", "PS0=", "PROMPT_COMMAND=", "INPUTRC=/dev/null", "HISTFILE=/dev/null",
+            "BASH_ENV=", "ENV="};
+}
+
+// An interactive shell with its line editor, as a player has it.
+SessionOptions interactive_shell(const TempFolder& folder, const TempFolder& home) {
+    SessionOptions options = game_in(folder);
+    options.program = "/bin/bash";
+    options.arguments = {"--norc", "--noprofile", "-i"};
+    options.environment = shell_environment(home);
+    return options;
+}
+
+// The shell's cursor behind a fresh prompt, on the normal screen.
+bool at_prompt(const PtySession& shell) {
+    PtySession::Position cursor = shell.cursor();
+    return !shell.alternate_screen() && cursor.column == 3 && shell.row_text(cursor.row) == "$";
+}
+
+::testing::AssertionResult shows_prompt(PtySession& shell) {
+    if (shell.wait_until([&] { return at_prompt(shell); })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no prompt; the screen:\n" << shell.dump();
+}
+
+// A command typed at the prompt, its answer, and the prompt again after it.
+::testing::AssertionResult answers(PtySession& shell, std::string_view command, std::string_view answer) {
+    shell.send(command);
+    shell.send(keys::enter);
+    if (shell.wait_until([&] { return shell.screen_contains(answer) && at_prompt(shell); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << command << "\" did not answer \"" << answer
+                                         << "\"; the screen:\n"
+                                         << shell.dump();
+}
+
+::testing::AssertionResult shows_stopped_job(PtySession& shell) {
+    if (shell.wait_until([&] { return shell.screen_contains("Stopped") && at_prompt(shell); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no stopped job and prompt; the screen:\n" << shell.dump();
+}
+
+// ---- The screens ----------------------------------------------------------
+
+std::string walls(int count) {
+    std::string row;
+    for (int i = 0; i < count; ++i) row += utf8(wall);
+    return row;
+}
+
+std::vector<std::string> rows_of(const PtySession& session) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= session.rows(); ++row) rows.push_back(session.row_text(row));
+    return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) out += "|" + row + "\n";
+    return out;
+}
+
+// The title is drawn row by row in one write; its last wall closes it.
+::testing::AssertionResult shows_whole_title(PtySession& session) {
+    if (session.wait_until([&] {
+            return session.cell(39, 24) == wall && session.text_at(4, 13, 19) == "Das sind Sie -> @ !";
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no whole title picture; the screen:\n" << session.dump();
+}
+
+// What the terminal showed of the game just before the game left its screen
+// after `from`: replayed from the bytes, so it is the picture as it stood at
+// the stop, whatever came late to the live terminal.
+std::optional<std::vector<std::string>> picture_at_leaving(const PtySession& session, std::uint64_t from) {
+    std::size_t leave = session.bytes_since(from).find("\x1b[?1049l");
+    if (leave == std::string_view::npos) return std::nullopt;
+    std::string_view upto = std::string_view(session.all_bytes()).substr(0, static_cast<std::size_t>(from) + leave);
+    return replay_screen(upto, session.columns(), session.rows());
+}
+
+// The game's picture back on the alternate screen, painted anew (entering
+// the screen clears it), with the cursor where it stood.
+::testing::AssertionResult repainted(PtySession& session, const std::vector<std::string>& picture,
+                                     PtySession::Position cursor) {
+    bool same = session.wait_until([&] {
+        PtySession::Position now = session.cursor();
+        return session.alternate_screen() && rows_of(session) == picture && now.column == cursor.column &&
+               now.row == cursor.row;
+    });
+    if (same) return ::testing::AssertionSuccess();
+    PtySession::Position now = session.cursor();
+    return ::testing::AssertionFailure() << "not repainted; alternate screen " << session.alternate_screen()
+                                         << ", cursor " << now.column << "," << now.row << " (was " << cursor.column
+                                         << "," << cursor.row << "); expected:\n"
+                                         << joined(picture) << "shown:\n"
+                                         << session.dump();
+}
+
+// The game's raw mode turns signals from keys, output processing and line
+// input off; the shell's line editor keeps the first two.
+::testing::AssertionResult not_raw(const termios& settings) {
+    if ((settings.c_lflag & ISIG) == 0) return ::testing::AssertionFailure() << "ISIG off";
+    if ((settings.c_oflag & OPOST) == 0) return ::testing::AssertionFailure() << "OPOST off";
+    return ::testing::AssertionSuccess();
+}
+
+// ---- Stopped at the title, continued, ended by a break -------------------------
+
+TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
+    TempFolder folder;
+    TempFolder home;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    PtySession shell(interactive_shell(folder, home));
+    ASSERT_TRUE(shows_prompt(shell));
+    // The line editor sets its own modes while it reads a line and takes them
+    // back before it runs a command: the prompt's settings are the ones to
+    // find again at the next prompt.
+    const termios at_first_prompt = shell.settings_now();
+
+    GameProcess game(shell.pid(), default_program());
+    shell.send(default_program());
+    shell.send(keys::enter);
+    ASSERT_TRUE(shows_whole_title(shell));
+    ASSERT_TRUE(shell.alternate_screen());
+    ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
+    PtySession::Position cursor = shell.cursor();
+
+    std::uint64_t before_stop = shell.mark();
+    game.signal(SIGTSTP);
+    ASSERT_TRUE(shows_stopped_job(shell));
+    EXPECT_EQ(game.state(), 'T');
+    EXPECT_FALSE(shell.alternate_screen());
+    EXPECT_TRUE(shell.cursor_visible());
+    // The shell's own lines are on the normal screen again, the command that started the game among them.
+    EXPECT_TRUE(shell.screen_contains("$ " + default_program())) << shell.dump();
+    termios at_stop_prompt = shell.settings_now();
+    EXPECT_EQ(line_settings_difference(at_first_prompt, at_stop_prompt), "");
+    EXPECT_TRUE(not_raw(at_stop_prompt));
+    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
+    ASSERT_TRUE(picture) << "the game did not leave its screen";
+    EXPECT_EQ((*picture)[0], walls(39)) << joined(*picture);
+    EXPECT_NE((*picture)[12].find("Das sind Sie -> @ !"), std::string::npos) << joined(*picture);
+
+    shell.send("fg");
+    shell.send(keys::enter);
+    ASSERT_TRUE(repainted(shell, *picture, cursor));
+    EXPECT_NE(game.state(), 'T');
+
+    game.signal(SIGTERM);
+    ASSERT_TRUE(shows_prompt(shell));
+    EXPECT_TRUE(shell.cursor_visible());
+    EXPECT_TRUE(answers(shell, "echo status=$?", "status=255"));
+    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
+    shell.send("exit");
+    shell.send(keys::enter);
+    EXPECT_TRUE(ends_with_status(shell, 0));
+}
+
+// ---- Stopped in a level, continued, played on ----------------------------------
+
+TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
+    TempFolder folder;
+    TempFolder home;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    PtySession shell(interactive_shell(folder, home));
+    ASSERT_TRUE(shows_prompt(shell));
+    const termios at_first_prompt = shell.settings_now();
+
+    GameProcess game(shell.pid(), default_program());
+    shell.send(default_program());
+    shell.send(keys::enter);
+    ASSERT_TRUE(pass_title_and_demo(shell));
+    ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
+    ASSERT_TRUE(log_in_new_player(shell, "Anna", "1234"));
+    // The panel's box closes the game screen's picture.
+    ASSERT_TRUE(shows_text_at(shell, 26, 22, "*********"));
+    PtySession::Position cursor = shell.cursor();
+
+    std::uint64_t before_stop = shell.mark();
+    game.signal(SIGTSTP);
+    ASSERT_TRUE(shows_stopped_job(shell));
+    EXPECT_EQ(game.state(), 'T');
+    EXPECT_FALSE(shell.alternate_screen());
+    EXPECT_TRUE(shell.cursor_visible());
+    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
+    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
+    ASSERT_TRUE(picture) << "the game did not leave its screen";
+    // The level as it stood: the corridor, the level's number, the player's name.
+    EXPECT_EQ((*picture)[1].substr(3), "@  #+" + utf8(wall)) << joined(*picture);
+    EXPECT_NE((*picture)[2].find("Ebene  1"), std::string::npos) << joined(*picture);
+    EXPECT_NE((*picture)[17].find("Anna"), std::string::npos) << joined(*picture);
+
+    shell.send("fg");
+    shell.send(keys::enter);
+    ASSERT_TRUE(repainted(shell, *picture, cursor));
+
+    // The keys are the game's again, and it plays on from where it was.
+    shell.send(keys::right);
+    ASSERT_TRUE(shows_text_at(shell, 3, 2, "@"));
+    EXPECT_EQ(shell.cell(2, 2), U' ');
+    shell.send(keys::escape);
+    ASSERT_TRUE(shows_text(shell, "In welche Ebene ?"));
+    shell.send("-1");
+    shell.send(keys::enter);
+    ASSERT_TRUE(shows_prompt(shell));
+    EXPECT_TRUE(answers(shell, "echo status=$?", "status=0"));
+    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
+}
+
+// ---- The line settings exactly as found ----------------------------------------
+
+// An interactive shell sets its own line settings back whenever a job stops,
+// so it would hide a game that stopped in raw mode. A shell script with job
+// control leaves the terminal as the job left it: here the settings at the
+// stop are the game's doing alone, and must be those it was started on.
+TEST(Suspend, GivesBackTheLineSettingsItFoundUntilContinued) {
+    TempFolder folder;
+    TempFolder home;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    SessionOptions options = game_in(folder);
+    options.program = "/bin/bash";
+    options.arguments = {"--norc", "--noprofile", "-c",
+                         "set -m; \"$0\"; echo stopped=$?; read -r answer; fg; echo status=$?", default_program()};
+    options.environment = shell_environment(home);
+    options.adjust_settings = unusual_settings;
+    PtySession shell(options);
+
+    GameProcess game(shell.pid(), default_program());
+    ASSERT_TRUE(shows_whole_title(shell));
+    ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
+    PtySession::Position cursor = shell.cursor();
+    std::uint64_t before_stop = shell.mark();
+    game.signal(SIGTSTP);
+    // 128 + SIGTSTP: the shell saw its job stop.
+    ASSERT_TRUE(shows_text(shell, "stopped=" + std::to_string(128 + SIGTSTP)));
+    EXPECT_EQ(game.state(), 'T');
+    EXPECT_TRUE(terminal_given_back(shell));
+    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
+    ASSERT_TRUE(picture) << "the game did not leave its screen";
+
+    shell.send(keys::enter);  // the script's `read`, then its `fg`
+    ASSERT_TRUE(repainted(shell, *picture, cursor));
+    ASSERT_TRUE(pass_title_and_demo(shell));
+    shell.send(keys::escape);
+    ASSERT_TRUE(shows_text(shell, "status=0"));
+    ASSERT_TRUE(ends_with_status(shell, 0));
+    EXPECT_TRUE(terminal_given_back(shell));
+}
+
+}  // namespace
+}  // namespace trulen::e2e
