@@ -12,12 +12,17 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "e2e_fixtures.h"
@@ -37,10 +42,11 @@ struct ProcessInfo {
 // From /proc/<pid>/stat; empty once the process has gone.
 std::optional<ProcessInfo> process_info(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat.is_open()) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (stat.bad()) return std::nullopt;
     // The command name in parentheses may hold anything, spaces and parentheses too.
     std::size_t close = text.rfind(')');
-    if (!stat.good() && !stat.eof()) return std::nullopt;
     if (close == std::string::npos || close + 4 >= text.size()) return std::nullopt;
     ProcessInfo info;
     info.state = text[close + 2];
@@ -90,7 +96,10 @@ public:
         std::optional<ProcessInfo> info = process_info(pid_);
         return info ? info->state : '?';
     }
-    void signal(int signal_number) const { ASSERT_EQ(::kill(pid_, signal_number), 0) << "kill " << pid_; }
+    ::testing::AssertionResult signal(int signal_number) const {
+        if (pid_ > 0 && ::kill(pid_, signal_number) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "kill of " << pid_ << " failed";
+    }
 
 private:
     pid_t shell_;
@@ -209,6 +218,13 @@ std::optional<std::vector<std::string>> picture_at_leaving(const PtySession& ses
     return ::testing::AssertionSuccess();
 }
 
+// The game's own mode, set again on continuing: keys come one by one, unechoed, Ctrl-Z and Ctrl-C among them.
+::testing::AssertionResult raw(const termios& settings) {
+    if ((settings.c_lflag & (ICANON | ECHO | ISIG)) != 0)
+        return ::testing::AssertionFailure() << "c_lflag 0x" << std::hex << settings.c_lflag << " still cooked";
+    return ::testing::AssertionSuccess();
+}
+
 // ---- Stopped at the title, continued, ended by a break -------------------------
 
 TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
@@ -231,7 +247,7 @@ TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
     PtySession::Position cursor = shell.cursor();
 
     std::uint64_t before_stop = shell.mark();
-    game.signal(SIGTSTP);
+    ASSERT_TRUE(game.signal(SIGTSTP));
     ASSERT_TRUE(shows_stopped_job(shell));
     EXPECT_EQ(game.state(), 'T');
     EXPECT_FALSE(shell.alternate_screen());
@@ -250,8 +266,9 @@ TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
     shell.send(keys::enter);
     ASSERT_TRUE(repainted(shell, *picture, cursor));
     EXPECT_NE(game.state(), 'T');
+    EXPECT_TRUE(raw(shell.settings_now()));
 
-    game.signal(SIGTERM);
+    ASSERT_TRUE(game.signal(SIGTERM));
     ASSERT_TRUE(shows_prompt(shell));
     EXPECT_TRUE(shell.cursor_visible());
     EXPECT_TRUE(answers(shell, "echo status=$?", "status=255"));
@@ -282,7 +299,7 @@ TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
     PtySession::Position cursor = shell.cursor();
 
     std::uint64_t before_stop = shell.mark();
-    game.signal(SIGTSTP);
+    ASSERT_TRUE(game.signal(SIGTSTP));
     ASSERT_TRUE(shows_stopped_job(shell));
     EXPECT_EQ(game.state(), 'T');
     EXPECT_FALSE(shell.alternate_screen());
@@ -335,7 +352,7 @@ TEST(Suspend, GivesBackTheLineSettingsItFoundUntilContinued) {
     ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
     PtySession::Position cursor = shell.cursor();
     std::uint64_t before_stop = shell.mark();
-    game.signal(SIGTSTP);
+    ASSERT_TRUE(game.signal(SIGTSTP));
     // 128 + SIGTSTP: the shell saw its job stop.
     ASSERT_TRUE(shows_text(shell, "stopped=" + std::to_string(128 + SIGTSTP)));
     EXPECT_EQ(game.state(), 'T');
@@ -345,6 +362,7 @@ TEST(Suspend, GivesBackTheLineSettingsItFoundUntilContinued) {
 
     shell.send(keys::enter);  // the script's `read`, then its `fg`
     ASSERT_TRUE(repainted(shell, *picture, cursor));
+    EXPECT_TRUE(raw(shell.settings_now()));
     ASSERT_TRUE(pass_title_and_demo(shell));
     shell.send(keys::escape);
     ASSERT_TRUE(shows_text(shell, "status=0"));
