@@ -92,6 +92,16 @@ void on_stop(int) {
 
 void on_repaint(int) { repaint_wanted = 1; }
 
+// A stop the program could not catch (SIGSTOP) left it no chance to give the
+// terminal back, and the shell has set its own line settings meanwhile: raw
+// mode is set again here, or the keys would come echoed and a line at a time.
+void on_continue(int) {
+    int saved_errno = errno;
+    if (screen_active) ::tcsetattr(handler_input_fd, TCSANOW, &raw_termios);
+    repaint_wanted = 1;
+    errno = saved_errno;
+}
+
 void install(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -105,7 +115,7 @@ void install_handlers() {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(s, on_break);
     install(SIGTSTP, on_stop);
     install(SIGWINCH, on_repaint);
-    install(SIGCONT, on_repaint);
+    install(SIGCONT, on_continue);
     // A closed terminal is an error to report, not a silent death; a file
     // size limit gives EFBIG that the player file reports.
     install(SIGPIPE, SIG_IGN);
