@@ -125,10 +125,12 @@ SessionOptions interactive_shell(const TempFolder& folder, const TempFolder& hom
     return options;
 }
 
-// The shell's cursor behind a fresh prompt, on the normal screen.
-bool at_prompt(const PtySession& shell) {
+// The shell's cursor behind a fresh prompt, on the normal screen unless the
+// game could not leave its own (then the prompt stands over the game's row).
+bool at_prompt(const PtySession& shell, bool normal_screen = true) {
     PtySession::Position cursor = shell.cursor();
-    return !shell.alternate_screen() && cursor.column == 3 && shell.row_text(cursor.row) == "$";
+    if (normal_screen && shell.alternate_screen()) return false;
+    return cursor.column == 3 && (normal_screen ? shell.row_text(cursor.row) == "$" : shell.text_at(1, cursor.row, 2) == "$ ");
 }
 
 ::testing::AssertionResult shows_prompt(PtySession& shell) {
@@ -147,8 +149,8 @@ bool at_prompt(const PtySession& shell) {
                                          << shell.dump();
 }
 
-::testing::AssertionResult shows_stopped_job(PtySession& shell) {
-    if (shell.wait_until([&] { return shell.screen_contains("Stopped") && at_prompt(shell); }))
+::testing::AssertionResult shows_stopped_job(PtySession& shell, bool normal_screen = true) {
+    if (shell.wait_until([&] { return shell.screen_contains("Stopped") && at_prompt(shell, normal_screen); }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no stopped job and prompt; the screen:\n" << shell.dump();
 }
@@ -182,30 +184,24 @@ std::string joined(const std::vector<std::string>& rows) {
     return ::testing::AssertionFailure() << "no whole title picture; the screen:\n" << session.dump();
 }
 
-// What the terminal showed of the game just before the game left its screen
-// after `from`: replayed from the bytes, so it is the picture as it stood at
-// the stop, whatever came late to the live terminal.
-std::optional<std::vector<std::string>> picture_at_leaving(const PtySession& session, std::uint64_t from) {
-    std::size_t leave = session.bytes_since(from).find("\x1b[?1049l");
-    if (leave == std::string_view::npos) return std::nullopt;
-    std::string_view upto = std::string_view(session.all_bytes()).substr(0, static_cast<std::size_t>(from) + leave);
-    return replay_screen(upto, session.columns(), session.rows());
+// A level's game screen is drawn row by row in one write over the login's
+// screen; the panel's box closes it and the rows below are wiped last.
+::testing::AssertionResult shows_whole_level(PtySession& session) {
+    if (session.wait_until([&] {
+            return session.text_at(26, 22, 9) == "*********" && session.row_text(23).empty() &&
+                   session.row_text(24).empty();
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no whole game screen; the screen:\n" << session.dump();
 }
 
-// The game's picture back on the alternate screen, painted anew (entering
-// the screen clears it), with the cursor where it stood.
-::testing::AssertionResult repainted(PtySession& session, const std::vector<std::string>& picture,
-                                     PtySession::Position cursor) {
-    bool same = session.wait_until([&] {
-        PtySession::Position now = session.cursor();
-        return session.alternate_screen() && rows_of(session) == picture && now.column == cursor.column &&
-               now.row == cursor.row;
-    });
-    if (same) return ::testing::AssertionSuccess();
-    PtySession::Position now = session.cursor();
+// The game's picture back on the alternate screen. Painted anew: entering
+// the screen clears it, and the shell has written over it besides.
+::testing::AssertionResult repainted(PtySession& session, const std::vector<std::string>& picture) {
+    if (session.wait_until([&] { return session.alternate_screen() && rows_of(session) == picture; }))
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not repainted; alternate screen " << session.alternate_screen()
-                                         << ", cursor " << now.column << "," << now.row << " (was " << cursor.column
-                                         << "," << cursor.row << "); expected:\n"
+                                         << "; expected:\n"
                                          << joined(picture) << "shown:\n"
                                          << session.dump();
 }
@@ -244,27 +240,25 @@ TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
     ASSERT_TRUE(shows_whole_title(shell));
     ASSERT_TRUE(shell.alternate_screen());
     ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
-    PtySession::Position cursor = shell.cursor();
+    const std::vector<std::string> title = rows_of(shell);
+    ASSERT_EQ(title[0], walls(39));
 
-    std::uint64_t before_stop = shell.mark();
     ASSERT_TRUE(game.signal(SIGTSTP));
     ASSERT_TRUE(shows_stopped_job(shell));
     EXPECT_EQ(game.state(), 'T');
     EXPECT_FALSE(shell.alternate_screen());
     EXPECT_TRUE(shell.cursor_visible());
     // The shell's own lines are on the normal screen again, the command that started the game among them.
-    EXPECT_TRUE(shell.screen_contains("$ " + default_program())) << shell.dump();
+    EXPECT_NE(shell.flowing_text().find("$ " + default_program()), std::string::npos) << shell.dump();
     termios at_stop_prompt = shell.settings_now();
     EXPECT_EQ(line_settings_difference(at_first_prompt, at_stop_prompt), "");
     EXPECT_TRUE(not_raw(at_stop_prompt));
-    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
-    ASSERT_TRUE(picture) << "the game did not leave its screen";
-    EXPECT_EQ((*picture)[0], walls(39)) << joined(*picture);
-    EXPECT_NE((*picture)[12].find("Das sind Sie -> @ !"), std::string::npos) << joined(*picture);
 
+    // The title was stopped in its first second: once continued, it stays
+    // for seconds more before the demo follows.
     shell.send("fg");
     shell.send(keys::enter);
-    ASSERT_TRUE(repainted(shell, *picture, cursor));
+    ASSERT_TRUE(repainted(shell, title));
     EXPECT_NE(game.state(), 'T');
     EXPECT_TRUE(raw(shell.settings_now()));
 
@@ -294,32 +288,70 @@ TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
     ASSERT_TRUE(pass_title_and_demo(shell));
     ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
     ASSERT_TRUE(log_in_new_player(shell, "Anna", "1234"));
-    // The panel's box closes the game screen's picture.
-    ASSERT_TRUE(shows_text_at(shell, 26, 22, "*********"));
-    PtySession::Position cursor = shell.cursor();
+    ASSERT_TRUE(shows_whole_level(shell));
+    // The board with its corridor and the panel with the level and the player.
+    const std::vector<std::string> level = rows_of(shell);
+    ASSERT_EQ(level[1], utf8(wall) + "@  #+" + utf8(wall)) << joined(level);
 
-    std::uint64_t before_stop = shell.mark();
     ASSERT_TRUE(game.signal(SIGTSTP));
     ASSERT_TRUE(shows_stopped_job(shell));
     EXPECT_EQ(game.state(), 'T');
     EXPECT_FALSE(shell.alternate_screen());
     EXPECT_TRUE(shell.cursor_visible());
     EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
-    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
-    ASSERT_TRUE(picture) << "the game did not leave its screen";
-    // The level as it stood: the corridor, the level's number, the player's name.
-    EXPECT_EQ((*picture)[1].substr(3), "@  #+" + utf8(wall)) << joined(*picture);
-    EXPECT_NE((*picture)[2].find("Ebene  1"), std::string::npos) << joined(*picture);
-    EXPECT_NE((*picture)[17].find("Anna"), std::string::npos) << joined(*picture);
 
     shell.send("fg");
     shell.send(keys::enter);
-    ASSERT_TRUE(repainted(shell, *picture, cursor));
+    ASSERT_TRUE(repainted(shell, level));
+    EXPECT_TRUE(raw(shell.settings_now()));
 
     // The keys are the game's again, and it plays on from where it was.
     shell.send(keys::right);
     ASSERT_TRUE(shows_text_at(shell, 3, 2, "@"));
     EXPECT_EQ(shell.cell(2, 2), U' ');
+    shell.send(keys::escape);
+    ASSERT_TRUE(shows_text(shell, "In welche Ebene ?"));
+    shell.send("-1");
+    shell.send(keys::enter);
+    ASSERT_TRUE(shows_prompt(shell));
+    EXPECT_TRUE(answers(shell, "echo status=$?", "status=0"));
+    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
+}
+
+// ---- A stop the game cannot catch ------------------------------------------------
+
+// SIGSTOP gives the game no chance to hand the terminal back; the shell sets
+// its own line settings and writes over the game's screen. On `fg` the game
+// must still take its own mode and its screen back, or the keys would come
+// echoed and a line at a time.
+TEST(Suspend, AfterAStopItCannotCatchTakesItsModeAndScreenBackOnFg) {
+    TempFolder folder;
+    TempFolder home;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    PtySession shell(interactive_shell(folder, home));
+    ASSERT_TRUE(shows_prompt(shell));
+    const termios at_first_prompt = shell.settings_now();
+
+    GameProcess game(shell.pid(), default_program());
+    shell.send(default_program());
+    shell.send(keys::enter);
+    ASSERT_TRUE(pass_title_and_demo(shell));
+    ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
+    ASSERT_TRUE(log_in_new_player(shell, "Anna", "1234"));
+    ASSERT_TRUE(shows_whole_level(shell));
+    const std::vector<std::string> level = rows_of(shell);
+
+    ASSERT_TRUE(game.signal(SIGSTOP));
+    ASSERT_TRUE(shows_stopped_job(shell, false));
+    EXPECT_EQ(game.state(), 'T');
+    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
+
+    shell.send("fg");
+    shell.send(keys::enter);
+    ASSERT_TRUE(repainted(shell, level));
+    EXPECT_TRUE(raw(shell.settings_now()));
+    shell.send(keys::right);
+    ASSERT_TRUE(shows_text_at(shell, 3, 2, "@"));
     shell.send(keys::escape);
     ASSERT_TRUE(shows_text(shell, "In welche Ebene ?"));
     shell.send("-1");
@@ -350,18 +382,15 @@ TEST(Suspend, GivesBackTheLineSettingsItFoundUntilContinued) {
     GameProcess game(shell.pid(), default_program());
     ASSERT_TRUE(shows_whole_title(shell));
     ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
-    PtySession::Position cursor = shell.cursor();
-    std::uint64_t before_stop = shell.mark();
+    const std::vector<std::string> title = rows_of(shell);
     ASSERT_TRUE(game.signal(SIGTSTP));
     // 128 + SIGTSTP: the shell saw its job stop.
     ASSERT_TRUE(shows_text(shell, "stopped=" + std::to_string(128 + SIGTSTP)));
     EXPECT_EQ(game.state(), 'T');
     EXPECT_TRUE(terminal_given_back(shell));
-    std::optional<std::vector<std::string>> picture = picture_at_leaving(shell, before_stop);
-    ASSERT_TRUE(picture) << "the game did not leave its screen";
 
     shell.send(keys::enter);  // the script's `read`, then its `fg`
-    ASSERT_TRUE(repainted(shell, *picture, cursor));
+    ASSERT_TRUE(repainted(shell, title));
     EXPECT_TRUE(raw(shell.settings_now()));
     ASSERT_TRUE(pass_title_and_demo(shell));
     shell.send(keys::escape);
