@@ -274,7 +274,20 @@ TEST(Suspend, AtTheTitleGivesTheTerminalToTheShellAndRepaintsOnFg) {
 
 // ---- Stopped in a level, continued, played on ----------------------------------
 
-TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
+// SIGTSTP the game catches: it hands the terminal back before it stops.
+// SIGSTOP gives it no chance; the shell sets its own line settings and writes
+// over the game's screen. Either way, on `fg` the game must take its own mode
+// and its screen back, or the keys would come echoed and a line at a time.
+struct StopCase {
+    const char* name;
+    int signal;
+    bool caught;  // the game hands the terminal back itself
+};
+
+class SuspendInALevel : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SuspendInALevel, RepaintsBoardAndPanelOnFgAndPlaysOn) {
+    const StopCase& stop = GetParam();
     TempFolder folder;
     TempFolder home;
     write_file(folder.file("trulen.dat"), fixture_level_file());
@@ -293,11 +306,13 @@ TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
     const std::vector<std::string> level = rows_of(shell);
     ASSERT_EQ(level[1], utf8(wall) + "@  #+" + utf8(wall)) << joined(level);
 
-    ASSERT_TRUE(game.signal(SIGTSTP));
-    ASSERT_TRUE(shows_stopped_job(shell));
+    ASSERT_TRUE(game.signal(stop.signal));
+    ASSERT_TRUE(shows_stopped_job(shell, stop.caught));
     EXPECT_EQ(game.state(), 'T');
-    EXPECT_FALSE(shell.alternate_screen());
-    EXPECT_TRUE(shell.cursor_visible());
+    if (stop.caught) {
+        EXPECT_FALSE(shell.alternate_screen());
+        EXPECT_TRUE(shell.cursor_visible());
+    }
     EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
 
     shell.send("fg");
@@ -318,48 +333,9 @@ TEST(Suspend, DuringALevelRepaintsBoardAndPanelOnFgAndPlaysOn) {
     EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
 }
 
-// ---- A stop the game cannot catch ------------------------------------------------
-
-// SIGSTOP gives the game no chance to hand the terminal back; the shell sets
-// its own line settings and writes over the game's screen. On `fg` the game
-// must still take its own mode and its screen back, or the keys would come
-// echoed and a line at a time.
-TEST(Suspend, AfterAStopItCannotCatchTakesItsModeAndScreenBackOnFg) {
-    TempFolder folder;
-    TempFolder home;
-    write_file(folder.file("trulen.dat"), fixture_level_file());
-    PtySession shell(interactive_shell(folder, home));
-    ASSERT_TRUE(shows_prompt(shell));
-    const termios at_first_prompt = shell.settings_now();
-
-    GameProcess game(shell.pid(), default_program());
-    shell.send(default_program());
-    shell.send(keys::enter);
-    ASSERT_TRUE(pass_title_and_demo(shell));
-    ASSERT_TRUE(game.find()) << "no game process under the shell " << shell.pid();
-    ASSERT_TRUE(log_in_new_player(shell, "Anna", "1234"));
-    ASSERT_TRUE(shows_whole_level(shell));
-    const std::vector<std::string> level = rows_of(shell);
-
-    ASSERT_TRUE(game.signal(SIGSTOP));
-    ASSERT_TRUE(shows_stopped_job(shell, false));
-    EXPECT_EQ(game.state(), 'T');
-    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
-
-    shell.send("fg");
-    shell.send(keys::enter);
-    ASSERT_TRUE(repainted(shell, level));
-    EXPECT_TRUE(raw(shell.settings_now()));
-    shell.send(keys::right);
-    ASSERT_TRUE(shows_text_at(shell, 3, 2, "@"));
-    shell.send(keys::escape);
-    ASSERT_TRUE(shows_text(shell, "In welche Ebene ?"));
-    shell.send("-1");
-    shell.send(keys::enter);
-    ASSERT_TRUE(shows_prompt(shell));
-    EXPECT_TRUE(answers(shell, "echo status=$?", "status=0"));
-    EXPECT_EQ(line_settings_difference(at_first_prompt, shell.settings_now()), "");
-}
+INSTANTIATE_TEST_SUITE_P(Suspend, SuspendInALevel,
+                         ::testing::Values(StopCase{"SIGTSTP", SIGTSTP, true}, StopCase{"SIGSTOP", SIGSTOP, false}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // ---- The line settings exactly as found ----------------------------------------
 
