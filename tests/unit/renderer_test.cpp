@@ -152,6 +152,16 @@ ScreenModel busy_model() {
     return m;
 }
 
+// An 80 x 24 terminal after a clear and a first render of `m`.
+TinyTerminal shown_from_a_clear(const ScreenModel& m, FrontBuffer& front) {
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    TinyTerminal t(80, 24);
+    t.feed(out);
+    return t;
+}
+
 void expect_terminal_shows(const TinyTerminal& t, const ScreenModel& m, int columns, int rows) {
     for (int r = 0; r < std::min(rows, ScreenModel::rows); ++r)
         for (int c = 0; c < std::min(columns, ScreenModel::columns); ++c)
@@ -278,11 +288,7 @@ TEST(Renderer, AnUnchangedModelRendersNothing) {
 TEST(Renderer, ChangesBringTheTerminalAlong) {
     ScreenModel m = busy_model();
     FrontBuffer front;
-    std::string out;
-    render_clear(front, out);
-    render(m, front, out);
-    TinyTerminal t(80, 24);
-    t.feed(out);
+    TinyTerminal t = shown_from_a_clear(m, front);
 
     type(m, 5, 7, "@");
     type(m, 9, 7, "#");
@@ -304,11 +310,7 @@ TEST(Renderer, ChangesBringTheTerminalAlong) {
 TEST(Renderer, EditStepsKeepTheTerminalInLine) {
     ScreenModel m = busy_model();
     FrontBuffer front;
-    std::string out;
-    render_clear(front, out);
-    render(m, front, out);
-    TinyTerminal t(80, 24);
-    t.feed(out);
+    TinyTerminal t = shown_from_a_clear(m, front);
     m.set_cursor(10, 12);
     const char* steps[] = {"A", "n", "n", "a", "\b \b", "\b \b", "x", "\r", "\n", "\b", "  ", "\b\b"};
     for (const char* step : steps) {
