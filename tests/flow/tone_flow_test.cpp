@@ -30,6 +30,7 @@ namespace trulen {
 namespace {
 
 using testing::ScriptedDevice;
+using testing::Pipe;
 using testing::TempFolder;
 
 // ---- The solved signal on the virtual clock -----------------------------------
@@ -121,17 +122,6 @@ bool becomes(const ToneOutput& tone, ToneKind kind) {
     for (int i = 0; i < 2000 && tone.kind() != kind; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return tone.kind() == kind;
 }
-
-struct Pipe {
-    Pipe() { ok = ::pipe(fd) == 0; }
-    ~Pipe() {
-        if (!ok) return;
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    int fd[2] = {-1, -1};
-    bool ok = false;
-};
 
 TEST(ToneSelection, NoConsoleAndNoSoundDeviceIsSilentAndSaysNothing) {
     TempFolder folder;

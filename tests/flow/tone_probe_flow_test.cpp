@@ -16,6 +16,7 @@
 namespace trulen {
 namespace {
 
+using testing::Pipe;
 using testing::TempFolder;
 
 constexpr const char* null_output = "pcm.!default { type null }\n";
@@ -43,17 +44,6 @@ void write_text(const std::string& path, const std::string& text) {
     out.close();
     ASSERT_TRUE(out) << "cannot write " << path;
 }
-
-struct Pipe {
-    Pipe() { ok = ::pipe(fd) == 0; }
-    ~Pipe() {
-        if (!ok) return;
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    int fd[2] = {-1, -1};
-    bool ok = false;
-};
 
 TEST(ToneProbe, NoSignOfSoundIsSilentAtOnceAndStartsNothing) {
     for (const char* path : {"/dev/snd", "/etc/asound.conf", "/usr/etc/asound.conf", "/run/pulse/native",

@@ -70,6 +70,14 @@ PlayerRecord make_player(const char* name, std::uint8_t highest_level, std::init
     return player;
 }
 
+Pipe::Pipe() { ok = ::pipe(fd) == 0; }
+
+Pipe::~Pipe() {
+    if (!ok) return;
+    ::close(fd[0]);
+    ::close(fd[1]);
+}
+
 TempFolder::TempFolder() {
     char here[PATH_MAX];
     if (::getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd");

@@ -28,6 +28,16 @@ bool file_exists(const std::string& name);
 PlayerRecord make_player(const char* name, std::uint8_t highest_level, std::initializer_list<std::int16_t> best_scores,
                          std::uint16_t pin_code = 0);
 
+// A pipe, closed at the end: a descriptor that is surely no terminal.
+struct Pipe {
+    Pipe();
+    ~Pipe();
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int fd[2] = {-1, -1};
+    bool ok = false;
+};
+
 // A fresh temporary folder as the current folder for the test's lifetime.
 class TempFolder {
 public:
