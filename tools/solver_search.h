@@ -1,0 +1,69 @@
+// The search: A* over pushes, fewest pushes first.
+//
+// A state is the crates plus where the player stands. Searched by reach, the
+// player is only the region he can walk in (named by its lowest square): one
+// state per region, which proves the fewest pushes soonest. Searched exactly,
+// he stands where the last push left him, states are ordered by pushes plus
+// bound, then by moves, and the first solved state popped has the fewest
+// moves among the fewest pushes; a push bound from the first search keeps
+// states that cannot finish within it out of the table. Both orders prefer
+// deeper states among equals, which reaches the goal with fewer pops. The
+// bound is consistent (a push changes it by at most one), so a state once
+// popped is never improved on.
+#pragma once
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "solver.h"
+#include "solver_board.h"
+#include "solver_bound.h"
+#include "solver_deadlock.h"
+#include "solver_table.h"
+
+namespace trulen::levels::solver {
+
+enum class Outcome { Found, Exhausted, Limit };
+
+class Search {
+public:
+    Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
+           std::chrono::steady_clock::time_point deadline);
+
+    Outcome run();
+    std::size_t states() const { return table_.size(); }
+    std::size_t peak_bytes() const { return peak_bytes_; }
+    // The pushes of the path found: (square of the crate, direction).
+    std::vector<std::pair<int, int>> pushes() const;
+
+private:
+    struct Entry {
+        std::uint32_t high, low, index;
+        bool operator>(const Entry& o) const { return high != o.high ? high > o.high : low > o.low; }
+    };
+
+    bool expand(std::uint32_t index);
+    void queue(std::uint32_t index);
+    void pack(const SquareSet& crates, int player);
+    void unpack(const std::uint8_t* key);
+    void note_bytes();
+
+    const Board& b_;
+    bool exact_;
+    int push_bound_;
+    SolveLimits limits_;
+    std::chrono::steady_clock::time_point deadline_;
+    Matcher matcher_;
+    Deadlocks deadlocks_;
+    StateTable table_;
+    std::vector<Entry> open_;  // a binary heap, smallest first
+    Reach parent_reach_, child_reach_;
+    SquareSet crates_;         // of the state being expanded
+    std::vector<int> rows_;    // its crates' squares in rising order
+    std::vector<std::uint8_t> key_;
+    std::uint32_t goal_ = StateTable::none;
+    std::size_t peak_bytes_ = 0;
+};
+
+}  // namespace trulen::levels::solver
