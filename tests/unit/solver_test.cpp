@@ -1,11 +1,17 @@
-// The solver: fewest pushes, then fewest moves, on levels whose answers were
-// found by an exhaustive search over every player square and crate position;
-// levels without a solution; limits; and the moves it spells out.
+// The solver: fewest pushes, then fewest moves, checked against a plain
+// exhaustive search over every player square and crate position (below) on
+// hand-made and random small levels; levels without a solution; limits; and
+// the moves it spells out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <queue>
+#include <random>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "level_text.h"
@@ -21,24 +27,108 @@ TextLevel level_of(const std::vector<std::string>& rows) {
     return level;
 }
 
+// The reference: Dijkstra over whole positions (the rows as text), a push
+// costing one push and one move, a walk one move, compared as (pushes,
+// moves). Nothing of the solver's; slow, and fine for small rooms.
+struct Reference {
+    bool solved = false;
+    int pushes = 0, moves = 0;
+    std::size_t positions = 0;
+};
+
+Reference reference_search(const TextLevel& level) {
+    std::vector<std::string> start = normalised(level).rows;
+    std::size_t w = 0;
+    for (const auto& row : start) w = std::max(w, row.size());
+    for (auto& row : start) row.resize(w, ' ');
+    using Cost = std::pair<int, int>;
+    std::unordered_map<std::string, Cost> best;
+    using Item = std::tuple<Cost, std::string>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    auto flat = [](const std::vector<std::string>& rows) {
+        std::string out;
+        for (const auto& row : rows) out += row;
+        return out;
+    };
+    const int h = static_cast<int>(start.size()), iw = static_cast<int>(w);
+    best[flat(start)] = {0, 0};
+    open.emplace(Cost{0, 0}, flat(start));
+    Reference r;
+    while (!open.empty()) {
+        auto [cost, board] = open.top();
+        open.pop();
+        if (best[board] != cost) continue;
+        ++r.positions;
+        if (board.find('$') == std::string::npos) {
+            r.solved = true;
+            r.pushes = cost.first;
+            r.moves = cost.second;
+            return r;
+        }
+        const int at = static_cast<int>(board.find_first_of("@+"));
+        const int row = at / iw, col = at % iw;
+        const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+        auto cell = [&](int y, int x) -> char { return y < 0 || y >= h || x < 0 || x >= iw ? '#' : board[static_cast<std::size_t>(y * iw + x)]; };
+        auto put = [&](std::string& b, int y, int x, char ch) { b[static_cast<std::size_t>(y * iw + x)] = ch; };
+        auto ground = [](char ch) { return ch == '.' || ch == '*' || ch == '+'; };
+        for (int d = 0; d < 4; ++d) {
+            const int y = row + dr[d], x = col + dc[d];
+            const char ahead = cell(y, x);
+            if (ahead == '#') continue;
+            std::string next = board;
+            Cost c{cost.first, cost.second + 1};
+            if (ahead == '$' || ahead == '*') {
+                const char beyond = cell(y + dr[d], x + dc[d]);
+                if (beyond != ' ' && beyond != '.') continue;
+                put(next, y + dr[d], x + dc[d], beyond == '.' ? '*' : '$');
+                ++c.first;
+            }
+            put(next, y, x, ground(ahead) ? '+' : '@');
+            put(next, row, col, ground(board[static_cast<std::size_t>(at)]) ? '.' : ' ');
+            auto found = best.find(next);
+            if (found != best.end() && found->second <= c) continue;
+            best[next] = c;
+            open.emplace(c, next);
+        }
+    }
+    return r;
+}
+
+// What a solved result must hold whatever the level: the reference's figures,
+// and a solution that replays with those figures.
+void expect_as_reference(const TextLevel& level, const SolveResult& r, const Reference& ref) {
+    ASSERT_EQ(r.status, ref.solved ? SolveStatus::Solved : SolveStatus::Unsolvable) << format_level(level) << r.reason;
+    if (!ref.solved) {
+        EXPECT_TRUE(r.solution.empty());
+        return;
+    }
+    EXPECT_EQ(r.pushes, ref.pushes) << format_level(level);
+    EXPECT_EQ(r.moves, ref.moves) << format_level(level);
+    EXPECT_TRUE(r.moves_optimal);
+    EXPECT_EQ(static_cast<int>(r.solution.size()), r.moves);
+    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
+              r.pushes);
+    int pushes = 0;
+    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << format_level(level) << r.solution;
+    EXPECT_EQ(pushes, r.pushes);
+}
+
 struct KnownCase {
     const char* name;
     std::vector<std::string> rows;
-    int pushes;
-    int moves;
 };
 
 const KnownCase known_cases[] = {
-    {"one_push", {"#####", "#@$.#", "#####"}, 1, 1},
-    {"around_the_corner", {"######", "#@   #", "# $  #", "#   .#", "######"}, 3, 6},
-    {"two_in_a_row", {"#######", "#     #", "# $$  #", "#  @  #", "# ..  #", "#######"}, 4, 11},
-    {"player_on_storage", {"#####", "#+$ #", "# $ #", "#.  #", "#####"}, 3, 11},
-    {"crate_on_storage_in_the_way", {"######", "#@$ .#", "# * ##", "#   #", "#####"}, 2, 2},
-    {"two_pushes_same_count_fewer_moves", {"######", "#@   #", "# $$ #", "# ..##", "#   #", "#####"}, 2, 5},
-    {"pushes_before_moves", {"#######", "#.   .#", "# $ $ #", "#  @  #", "#######"}, 4, 11},
-    {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}, 13, 41},
-    {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}, 12, 20},
-    {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}, 11, 25},
+    {"one_push", {"#####", "#@$.#", "#####"}},
+    {"around_the_corner", {"######", "#@   #", "# $  #", "#   .#", "######"}},
+    {"two_in_a_row", {"#######", "#     #", "# $$  #", "#  @  #", "# ..  #", "#######"}},
+    {"player_on_storage", {"#####", "#+$ #", "# $ #", "#.  #", "#####"}},
+    {"crate_on_storage_in_the_way", {"######", "#@$ .#", "# * ##", "#   #", "#####"}},
+    {"two_pushes_same_count_fewer_moves", {"######", "#@   #", "# $$ #", "# ..##", "#   #", "#####"}},
+    {"pushes_before_moves", {"#######", "#.   .#", "# $ $ #", "#  @  #", "#######"}},
+    {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}},
+    {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}},
+    {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}},
 };
 
 template <class Case>
@@ -48,19 +138,12 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param) {
 
 class Known : public ::testing::TestWithParam<KnownCase> {};
 
-TEST_P(Known, FewestPushesThenFewestMoves) {
+TEST_P(Known, FewestPushesThenFewestMovesAsTheReference) {
     const TextLevel level = level_of(GetParam().rows);
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved);
     const SolveResult r = solve(level);
-    ASSERT_EQ(r.status, SolveStatus::Solved) << r.reason;
-    EXPECT_EQ(r.pushes, GetParam().pushes);
-    EXPECT_EQ(r.moves, GetParam().moves);
-    EXPECT_TRUE(r.moves_optimal);
-    EXPECT_EQ(static_cast<int>(r.solution.size()), r.moves);
-    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
-              r.pushes);
-    int pushes = 0;
-    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
-    EXPECT_EQ(pushes, r.pushes);
+    expect_as_reference(level, r, ref);
     EXPECT_GT(r.states, 0u);
 }
 
@@ -76,6 +159,46 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
     EXPECT_EQ(r.pushes, 4);
     EXPECT_EQ(r.moves, 10);
     EXPECT_EQ(r.solution, "ldlULrruLL");
+}
+
+// Random small rooms, solvable or not: walls scattered in a closed box, one to
+// three crates, storage places and the player anywhere on the floor.
+TEST(Solver, RandomRoomsAsTheReference) {
+    std::mt19937 rng(20261224);
+    int checked = 0, solvable = 0;
+    for (int round = 0; round < 3000 && (checked < 300 || solvable < 80); ++round) {
+        const int w = 5 + static_cast<int>(rng() % 3), h = 4 + static_cast<int>(rng() % 3);
+        const int crates = 1 + static_cast<int>(rng() % 3);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::pair<int, int>> floor;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 5 != 0) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    floor.emplace_back(y, x);
+                }
+        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
+        std::shuffle(floor.begin(), floor.end(), rng);
+        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
+        // Storage places may fall under crates already there.
+        for (int k = 0; k < crates; ++k) {
+            const std::size_t at = static_cast<std::size_t>(rng() % 2 ? k : crates + k);
+            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+        }
+        put(static_cast<std::size_t>(2 * crates), '@');
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        const Reference ref = reference_search(level);
+        const SolveResult r = solve(level);
+        if (r.status == SolveStatus::Invalid) continue;
+        ++checked;
+        solvable += ref.solved;
+        expect_as_reference(level, r, ref);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(checked, 300);
+    EXPECT_GE(solvable, 80);
 }
 
 struct UnsolvableCase {
@@ -94,6 +217,7 @@ const UnsolvableCase unsolvable_cases[] = {
 class Unsolvable : public ::testing::TestWithParam<UnsolvableCase> {};
 
 TEST_P(Unsolvable, IsReportedAfterAFewStates) {
+    EXPECT_FALSE(reference_search(level_of(GetParam().rows)).solved);
     const SolveResult r = solve(level_of(GetParam().rows));
     EXPECT_EQ(r.status, SolveStatus::Unsolvable);
     EXPECT_LT(r.states, 1000u);
