@@ -30,8 +30,8 @@ void Search::unpack(const std::uint8_t* key) {
 void Search::queue(std::uint32_t index) {
     const auto f = static_cast<std::uint32_t>(table_.pushes(index) + table_.bound(index));
     const auto deeper = static_cast<std::uint32_t>(0xFFFF - table_.pushes(index));
-    const auto moves = static_cast<std::uint32_t>(table_.moves(index));
-    Entry e = exact_ ? Entry{f << 16 | moves, deeper, index} : Entry{f, deeper << 16 | moves, index};
+    const auto moves = static_cast<std::uint32_t>(table_.moves(index) + table_.bound(index));
+    Entry e = exact_ ? Entry{moves, deeper, index} : Entry{f, deeper << 16 | moves, index};
     open_.push_back(e);
     std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
 }
@@ -109,12 +109,16 @@ bool Search::expand(std::uint32_t index) {
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
             const std::uint32_t old = table_.find(key_.data(), hash);
             if (old != StateTable::none) {
-                const bool better = pushes != table_.pushes(old) ? pushes < table_.pushes(old)
-                                                                 : exact_ && moves < table_.moves(old);
-                if (table_.closed(old) || !better) continue;
+                const bool fewer_pushes = pushes < table_.pushes(old);
+                const bool better = fewer_pushes || (pushes == table_.pushes(old) && exact_ && moves < table_.moves(old));
+                // By reach a popped state is final. By moves it is not when fewer
+                // pushes reach it: only the fewest pushes to a state can be part
+                // of a fewest-push solution, so it is searched again from there.
+                if (!better || (table_.closed(old) && !(exact_ && fewer_pushes))) continue;
                 table_.set_parent(old, index);
                 table_.set_pushes(old, pushes);
                 table_.set_moves(old, moves);
+                table_.reopen(old);
                 queue(old);
                 continue;
             }

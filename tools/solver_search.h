@@ -3,13 +3,15 @@
 // A state is the crates plus where the player stands. Searched by reach, the
 // player is only the region he can walk in (named by its lowest square): one
 // state per region, which proves the fewest pushes soonest. Searched exactly,
-// he stands where the last push left him, states are ordered by pushes plus
-// bound, then by moves, and the first solved state popped has the fewest
-// moves among the fewest pushes; a push bound from the first search keeps
-// states that cannot finish within it out of the table. Both orders prefer
-// deeper states among equals, which reaches the goal with fewer pops. The
-// bound is consistent (a push changes it by at most one), so a state once
-// popped is never improved on.
+// he stands where the last push left him, and the fewest pushes P are known
+// from the first search: states whose pushes plus bound exceed P stay out, so
+// every solution left has exactly P pushes, and the states are ordered by
+// moves plus bound (each push left is one move at least): the first solved
+// state popped has the fewest moves. Only the fewest pushes to a state can be
+// part of such a solution, so a state reached later with fewer pushes is
+// searched again. Both orders prefer deeper states among equals, which
+// reaches the goal with fewer pops. The bound is consistent (a push changes
+// it by at most one), so by reach a state once popped is never improved on.
 #pragma once
 
 #include <chrono>

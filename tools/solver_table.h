@@ -6,7 +6,7 @@
 // done. Records sit in fixed blocks, so a full table never copies them; an
 // open-addressing index of 32-bit record numbers finds them by their Zobrist
 // key, which is computed again from the record when the index grows. With
-// sixteen crates a state costs 28 bytes of record and about 6 of index.
+// sixteen crates a state costs 28 bytes of record and about 7 of index.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@ public:
     void set_moves(std::uint32_t i, int v) { store(i, 6, static_cast<std::uint16_t>(v)); }
     void set_bound(std::uint32_t i, int v) { store(i, 8, static_cast<std::uint16_t>(v)); }
     void close(std::uint32_t i) { store(i, 10, std::uint8_t{1}); }
+    void reopen(std::uint32_t i) { store(i, 10, std::uint8_t{0}); }
 
     std::size_t size() const { return count_; }
     std::size_t bytes() const;
@@ -69,6 +70,7 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
     std::size_t count_ = 0;
     std::vector<std::uint32_t> index_;  // record number + 1, 0 for an empty slot
+    std::vector<std::uint8_t> tags_;    // the key's top byte per slot: most misses never touch a record
 };
 
 }  // namespace trulen::levels::solver
