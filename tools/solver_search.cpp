@@ -9,7 +9,7 @@ namespace trulen::levels::solver {
 Search::Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
                std::chrono::steady_clock::time_point deadline)
     : b_(b), exact_(exact), push_bound_(push_bound), limits_(limits), deadline_(deadline), matcher_(b),
-      deadlocks_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::pack(const SquareSet& crates, int player) {
@@ -87,6 +87,11 @@ bool Search::expand(std::uint32_t index) {
     const int pushes = table_.pushes(index) + 1;
     const int parent_moves = table_.moves(index);
     parent_reach_.run(crates_, player);
+    SquareSet fence, inside;
+    Corrals::Verdict corral = Corrals::Verdict::AnyPush;
+    if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
+    if (corral == Corrals::Verdict::Deadlock) return true;
+    const bool only_into = corral == Corrals::Verdict::OnlyInto;
     matcher_.match(rows_);
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
@@ -95,6 +100,7 @@ bool Search::expand(std::uint32_t index) {
         for (int d = 0; d < 4; ++d) {
             const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
             if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
+            if (only_into && !(fence.test(s) && inside.test(to))) continue;
             SquareSet child = crates_;
             child.reset(s);
             child.set(to);

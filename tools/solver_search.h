@@ -21,6 +21,7 @@
 #include "solver.h"
 #include "solver_board.h"
 #include "solver_bound.h"
+#include "solver_corral.h"
 #include "solver_deadlock.h"
 #include "solver_table.h"
 
@@ -58,6 +59,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     Matcher matcher_;
     Deadlocks deadlocks_;
+    Corrals corrals_;
     StateTable table_;
     std::vector<Entry> open_;  // a binary heap, smallest first
     Reach parent_reach_, child_reach_;
