@@ -15,6 +15,7 @@ Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count) {
     way_.assign(n1, 0);
     minv_.assign(n1, 0);
     used_.assign(n1, 0);
+    saved_row_.assign(n1, 0);
 }
 
 void Matcher::fill_row(int row, int square, std::vector<int>& cost) const {
@@ -77,21 +78,25 @@ int Matcher::match(const std::vector<int>& squares) {
 }
 
 int Matcher::after_push(int row, int to) {
-    const int i = row + 1;
-    cost2_ = cost_;
+    const int i = row + 1, w = n_ + 1;
+    // The parent's cost matrix takes the moved crate's row for this one call
+    // and gets its own back after it: the other rows are shared.
+    std::copy_n(cost_.begin() + i * w, w, saved_row_.begin());
     u2_ = u_;
     v2_ = v_;
     p2_ = p_;
-    fill_row(i, to, cost2_);
+    fill_row(i, to, cost_);
     for (int j = 1; j <= n_; ++j)
         if (p2_[static_cast<std::size_t>(j)] == i) p2_[static_cast<std::size_t>(j)] = 0;
     // The other rows' reduced costs are untouched; the new row's potential is
     // its smallest reduced cost, so that none of them goes below zero.
     int least = INT_MAX;
     for (int j = 1; j <= n_; ++j)
-        least = std::min(least, cost2_[static_cast<std::size_t>(i * (n_ + 1) + j)] - v2_[static_cast<std::size_t>(j)]);
+        least = std::min(least, cost_[static_cast<std::size_t>(i * w + j)] - v2_[static_cast<std::size_t>(j)]);
     u2_[static_cast<std::size_t>(i)] = least;
-    return augment(i, cost2_, u2_, v2_, p2_);
+    const int sum = augment(i, cost_, u2_, v2_, p2_);
+    std::copy_n(saved_row_.begin(), w, cost_.begin() + i * w);
+    return sum;
 }
 
 }  // namespace trulen::levels::solver

@@ -35,7 +35,8 @@ private:
     const Board& b_;
     int n_;
     std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
-    std::vector<int> cost2_, u2_, v2_, p2_;   // a child's, on scratch copies
+    std::vector<int> u2_, v2_, p2_;           // a child's, on scratch copies
+    std::vector<int> saved_row_;              // the parent's row while a child's stands in for it
     std::vector<int> way_, minv_;
     std::vector<std::uint8_t> used_;
 };

@@ -104,6 +104,7 @@ bool Search::expand(std::uint32_t index) {
             SquareSet child = crates_;
             child.reset(s);
             child.set(to);
+            if (exact_) table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
             if (deadlocks_.frozen_off_target(to, child)) continue;
             // Moves only count in the search over exact squares; the other one
             // keeps them as a rough tie-break and lets them saturate.

@@ -29,6 +29,11 @@ public:
     // The key is crates + 1 bytes: the crates' squares, then the player's.
     std::uint32_t find(const std::uint8_t* key, std::uint64_t hash) const;
     std::uint32_t add(const std::uint8_t* key, std::uint64_t hash);
+    // The index slot is a cache miss more often than not: ask for it early.
+    void prefetch(std::uint64_t hash) const {
+        __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
+        __builtin_prefetch(&tags_[hash & (tags_.size() - 1)]);
+    }
 
     const std::uint8_t* key(std::uint32_t i) const { return at(i); }
     std::uint32_t parent(std::uint32_t i) const { return load<std::uint32_t>(i, 0); }
