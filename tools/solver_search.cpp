@@ -28,11 +28,12 @@ void Search::unpack(const std::uint8_t* key) {
 }
 
 void Search::queue(std::uint32_t index) {
-    const auto f = static_cast<std::uint32_t>(table_.pushes(index) + table_.bound(index));
-    const auto deeper = static_cast<std::uint32_t>(0xFFFF - table_.pushes(index));
-    const auto moves = static_cast<std::uint32_t>(table_.moves(index) + table_.bound(index));
-    Entry e = exact_ ? Entry{moves, deeper, index} : Entry{f, deeper << 16 | moves, index};
-    open_.push_back(e);
+    // By reach: pushes plus bound, then deeper first. By moves: moves plus
+    // bound, then deeper first; sixteen bits each.
+    const int pushes = table_.pushes(index), bound = table_.bound(index);
+    const int first = exact_ ? table_.moves(index) + bound : pushes + bound;
+    const auto key = static_cast<std::uint64_t>(first) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
+    open_.push_back(key << 32 | index);
     std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
 }
 
@@ -55,7 +56,7 @@ Outcome Search::run() {
     Outcome outcome = Outcome::Exhausted;
     while (!open_.empty()) {
         std::pop_heap(open_.begin(), open_.end(), std::greater<Entry>{});
-        const std::uint32_t i = open_.back().index;
+        const auto i = static_cast<std::uint32_t>(open_.back());
         open_.pop_back();
         if (table_.closed(i)) continue;
         table_.close(i);
@@ -110,7 +111,7 @@ bool Search::expand(std::uint32_t index) {
             // keeps them as a rough tie-break and lets them saturate.
             int moves = parent_moves + parent_reach_.distance(behind) + 1;
             if (!exact_) moves = std::min(moves, 0xFFFF);
-            if (pushes > 0xFFFF || moves > 0xFFFF) continue;
+            if (pushes > 0xFFFF || moves > 0xFFFF) return false;
             const int child_player = exact_ ? s : child_reach_.run(child, s);
             pack(child, child_player);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
@@ -131,7 +132,9 @@ bool Search::expand(std::uint32_t index) {
             }
             const int h = matcher_.after_push(row, to);
             if (h >= far || pushes + h > push_bound_) continue;
-            if (table_.size() >= limits_.max_states) return false;
+            // The order keys have sixteen bits; past them the search gives up
+            // rather than order wrongly.
+            if (table_.size() >= limits_.max_states || (exact_ ? moves : pushes) + h > 0xFFFF) return false;
             const std::uint32_t fresh = table_.add(key_.data(), hash);
             table_.set_parent(fresh, index);
             table_.set_pushes(fresh, pushes);

@@ -41,10 +41,8 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    struct Entry {
-        std::uint32_t high, low, index;
-        bool operator>(const Entry& o) const { return high != o.high ? high > o.high : low > o.low; }
-    };
+    // An open entry: the order key in the high half, the state in the low one.
+    using Entry = std::uint64_t;
 
     bool expand(std::uint32_t index);
     void queue(std::uint32_t index);
@@ -61,7 +59,7 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     StateTable table_;
-    std::vector<Entry> open_;  // a binary heap, smallest first
+    std::vector<Entry> open_;  // a binary heap, smallest first; an entry is stale once its state is closed
     Reach parent_reach_, child_reach_;
     SquareSet crates_;         // of the state being expanded
     std::vector<int> rows_;    // its crates' squares in rising order
