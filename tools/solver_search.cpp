@@ -87,7 +87,7 @@ bool Search::expand(std::uint32_t index) {
     const int player = table_.key(index)[b_.crate_count];
     const int pushes = table_.pushes(index) + 1;
     const int parent_moves = table_.moves(index);
-    parent_reach_.run(crates_, player);
+    const int first = parent_reach_.run(crates_, player);
     SquareSet fence, inside;
     Corrals::Verdict corral = Corrals::Verdict::AnyPush;
     if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
@@ -112,7 +112,7 @@ bool Search::expand(std::uint32_t index) {
             int moves = parent_moves + parent_reach_.distance(behind) + 1;
             if (!exact_) moves = std::min(moves, 0xFFFF);
             if (pushes > 0xFFFF || moves > 0xFFFF) return false;
-            const int child_player = exact_ ? s : child_reach_.run(child, s);
+            const int child_player = exact_ ? s : region_after_push(first, s, to, child);
             pack(child, child_player);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
             const std::uint32_t old = table_.find(key_.data(), hash);
@@ -144,6 +144,34 @@ bool Search::expand(std::uint32_t index) {
         }
     }
     return true;
+}
+
+// The lowest square of the player's reach after the push from s to `to`,
+// without a flood where the parent's reach tells it: nothing new joins
+// through s, and the crate on `to` cuts no path (the free squares around
+// `to` stay linked through its corners).
+int Search::region_after_push(int parent_first, int s, int to, const SquareSet& child) {
+    for (int d = 0; d < 4; ++d) {
+        const int t = b_.next(s, d);
+        if (t >= 0 && !child.test(t) && !parent_reach_.reached(t)) return child_reach_.run(child, s);
+    }
+    if (parent_reach_.reached(to)) {
+        if (to == parent_first) return child_reach_.run(child, s);
+        auto free = [&](int x) { return x >= 0 && !child.test(x); };
+        constexpr int ring[4] = {up, right, down, left};
+        int open = 0, links = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int a = ring[k], c = ring[(k + 1) % 4];
+            const int na = b_.next(to, a), nc = b_.next(to, c);
+            if (!free(na)) continue;
+            ++open;
+            if (!free(nc)) continue;
+            const int corner = b_.next(na, c) >= 0 ? b_.next(na, c) : b_.next(nc, a);
+            if (free(corner)) ++links;
+        }
+        if (open - links > 1) return child_reach_.run(child, s);
+    }
+    return std::min(parent_first, s);
 }
 
 std::vector<std::pair<int, int>> Search::pushes() const {

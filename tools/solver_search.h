@@ -45,6 +45,7 @@ private:
     using Entry = std::uint64_t;
 
     bool expand(std::uint32_t index);
+    int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     void queue(std::uint32_t index);
     void pack(const SquareSet& crates, int player);
     void unpack(const std::uint8_t* key);
