@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +27,7 @@ struct termios raw_termios;
 volatile sig_atomic_t screen_active = 0;   // raw mode and the alternate screen are set
 volatile sig_atomic_t output_broken = 0;   // the terminal cannot be written any more
 volatile sig_atomic_t repaint_wanted = 0;  // resized or continued: paint everything anew
+volatile sig_atomic_t line_drawing_used = 0;  // the renderer may switch to the line-drawing set
 int handler_input_fd = 0;
 int handler_output_fd = 1;
 sigset_t wait_mask;  // the signal mask while the program sleeps or waits for a key
@@ -33,6 +35,9 @@ bool handlers_installed = false;
 
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_sequence[] = "\x1b[?1049l\x1b[?25h";
+// A break in the middle of a run of walls must not leave the line-drawing set
+// on: a terminal without an alternate screen (the Linux console) would keep it.
+constexpr char plain_set_sequence[] = "\x1b(B";
 
 void write_fixed(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -50,6 +55,7 @@ void write_fixed(const char* bytes, std::size_t length) {
 void restore_terminal() {
     if (!screen_active) return;
     screen_active = 0;
+    if (!output_broken && line_drawing_used) write_fixed(plain_set_sequence, sizeof plain_set_sequence - 1);
     if (!output_broken) write_fixed(leave_sequence, sizeof leave_sequence - 1);
     ::tcsetattr(handler_input_fd, TCSANOW, &saved_termios);
 }
@@ -179,6 +185,10 @@ int TerminalDevice::enter_game_screen() {
         say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.\n");
         return error::device_not_ready;
     }
+    if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
+        say("Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.\n");
+        return error::device_not_ready;
+    }
     if (columns < need_columns || rows < need_rows) {
         say("Das Terminal ist zu klein: Trulen braucht mindestens 40 Spalten und 24 Zeilen.\n");
         return error::device_not_ready;
@@ -199,6 +209,8 @@ int TerminalDevice::enter_game_screen() {
     screen_active = 1;
     front_.terminal_columns = columns;
     front_.terminal_rows = rows;
+    front_.charset = locale_charset();
+    line_drawing_used = !front_.charset.utf8;
     out_.assign(enter_sequence, sizeof enter_sequence - 1);
     render_clear(front_, out_);
     write_all(out_.data(), out_.size());
