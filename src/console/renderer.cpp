@@ -16,10 +16,19 @@ void append_number(std::string& out, int n) {
     out.append(digits, static_cast<std::size_t>(length));
 }
 
+// The line-drawing set goes on for each run of walls and off after it, before
+// anything else is written, so that no other text and no wait finds it on.
+void switch_line_drawing(FrontBuffer& front, bool on, std::string& out) {
+    if (front.line_drawing == on) return;
+    out += on ? "\x1b(0" : "\x1b(B";
+    front.line_drawing = on;
+}
+
 // The shortest sequence that takes the terminal's cursor to (column, row) of
 // the picture.
 void move_cursor(FrontBuffer& front, int column, int row, std::string& out) {
     if (front.cursor_row == row && front.cursor_column == column) return;
+    switch_line_drawing(front, false, out);
     const int terminal_column = column + front.origin_column();
     const int terminal_row = row + front.origin_row();
     if (front.cursor_row == row && front.cursor_column >= 0) {
@@ -45,14 +54,6 @@ void move_cursor(FrontBuffer& front, int column, int row, std::string& out) {
     }
     front.cursor_column = column;
     front.cursor_row = row;
-}
-
-// The line-drawing set goes on for a run of walls and off before anything
-// else is written, so that no other text and no wait ever finds it on.
-void switch_line_drawing(FrontBuffer& front, bool on, std::string& out) {
-    if (front.line_drawing == on) return;
-    out += on ? "\x1b(0" : "\x1b(B";
-    front.line_drawing = on;
 }
 
 void put_glyph(FrontBuffer& front, std::uint8_t byte, std::string& out) {

@@ -145,5 +145,128 @@ TEST(Start, ADumbTerminalIsRefusedLikeOneTooSmall) {
     EXPECT_FALSE(file_exists(folder.file("spieler.dat")));
 }
 
+// ---- Terminals that are not UTF-8 ----------------------------------------------
+
+// What is wrong in the bytes for a single-byte terminal: anything but the
+// game's own sequences, the line-drawing set's checker board and printable
+// bytes of the set (ASCII alone, or besides the upper half less its C1 bytes).
+std::string single_byte_faults(std::string_view bytes, bool upper_half) {
+    bool line_drawing = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        std::string at = " at byte " + std::to_string(i);
+        if (b == 0x1b) {
+            std::string_view rest = bytes.substr(i);
+            if (rest.substr(0, 3) == "\x1b(0" || rest.substr(0, 3) == "\x1b(B") {
+                line_drawing = rest[2] == '0';
+                i += 2;
+                continue;
+            }
+            if (rest.substr(0, 2) != "\x1b[") return "an escape that is no CSI" + at;
+            std::size_t j = i + 2;
+            while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x3f) ++j;
+            if (j == bytes.size() || bytes[j] < 0x40 || bytes[j] > 0x7e) return "a CSI cut off" + at;
+            i = j;
+            continue;
+        }
+        if (b == '\r' || b == '\n' || b == '\b' || b == '\a') continue;
+        if (b < 0x20 || b == 0x7f) return "control byte " + std::to_string(b) + at;
+        if (b >= 0x80 && (!upper_half || b < 0xa0)) return "byte " + std::to_string(b) + at;
+        if (line_drawing && b != 'a') return "line-drawing character " + std::to_string(b) + at;
+    }
+    if (line_drawing) return "the line-drawing set left on";
+    return "";
+}
+
+// A Latin-1 locale of our own, made where no other test looks.
+::testing::AssertionResult make_latin1_locale(const TempFolder& folder) {
+    std::string command = "localedef -i de_DE -f ISO-8859-1 --no-archive '" + folder.file("de_DE.ISO-8859-1") +
+                          "' >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    if (status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "localedef failed (status " << status
+                                         << "): the Debian package locales brings it";
+}
+
+struct SingleByteSet {
+    const char* name;
+    bool latin1;  // else ASCII
+    const char* shown_name;  // the player's name as the bytes give it
+};
+
+void PrintTo(const SingleByteSet& set, std::ostream* out) { *out << set.name; }
+
+class SingleByteTerminal : public ::testing::TestWithParam<SingleByteSet> {};
+
+// The title, the ranking list and a level in a locale that is not UTF-8: the
+// terminal gets the picture in its own bytes, walls as the checker board, and
+// never a byte of UTF-8.
+TEST_P(SingleByteTerminal, ShowsTitleAndLevelInItsOwnBytes) {
+    const SingleByteSet& set = GetParam();
+    TempFolder folder;
+    TempFolder locales;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    PlayerRecord player;
+    player.name = String10::from("J\x94rg M\x81\xe1\x01");
+    player.highest_level = 1;
+    player.best_score[1] = 150;
+    PlayerBytes record = encode_player(player);
+    write_file(folder.file("spieler.dat"), std::vector<std::uint8_t>(record.begin(), record.end()));
+    SessionOptions options = terminal_positions(folder, 80, 24);
+    options.utf8 = false;
+    if (set.latin1) {
+        ASSERT_TRUE(make_latin1_locale(locales));
+        options.environment = {"LOCPATH=" + locales.path(), "LANG=de_DE.ISO-8859-1"};
+    } else {
+        options.environment = {"LANG=C"};
+    }
+    PtySession game(options);
+
+    ASSERT_TRUE(shows_title_at(game, {80, 24, 21, 1}, checker_board));
+    // The title's first row is one run of walls, its second row two.
+    EXPECT_NE(game.all_bytes().find("\x1b[1;21H\x1b(0" + std::string(39, 'a') + "\x1b(B\x1b[2;21H\x1b(0a\x1b(B\x1b[59G\x1b(0a\x1b(B"),
+              std::string::npos)
+        << ::testing::PrintToString(game.all_bytes());
+    game.send(" ");
+    ASSERT_TRUE(game.wait_for_text("Tamlor R."));
+    game.send(" ");
+    ASSERT_TRUE(game.wait_for_text("Wer spielt nun ?"));
+    // The ranking list's first place, its name (right-aligned in ten cells) in
+    // the set's own bytes; libvterm itself knows no Latin-1, so the bytes tell.
+    EXPECT_NE(game.all_bytes().find(std::string(" 1.  ") + set.shown_name), std::string::npos)
+        << ::testing::PrintToString(game.all_bytes());
+
+    game.send("Neu");
+    game.send(keys::enter);
+    ASSERT_TRUE(game.wait_for_text("Bitte eine 4-stellige"));
+    game.send("12341234");
+    ASSERT_TRUE(game.wait_for_text_at(21 + 21, 3, "Ebene  1")) << game.dump();
+    // The board's corridor, and the level's best player in the panel.
+    std::string corridor;
+    for (int column = 21; column <= 27; ++column) corridor += utf8(game.cell(column, 2));
+    EXPECT_EQ(corridor, utf8(checker_board) + "@  #+" + utf8(checker_board)) << game.dump();
+    std::uint64_t level_mark = game.mark();
+    game.send(keys::right);
+    ASSERT_TRUE(game.wait_until([&] { return game.cell(23, 2) == U'@'; })) << game.dump();
+    EXPECT_EQ(single_byte_faults(game.bytes_since(level_mark), set.latin1), "");
+    EXPECT_NE(game.all_bytes().find(set.shown_name), std::string::npos);
+
+    game.send(keys::escape);
+    ASSERT_TRUE(game.wait_for_text("In welche Ebene ?"));
+    game.send("-1");
+    game.send(keys::enter);
+    ASSERT_TRUE(ends_with_status(game, 0));
+    EXPECT_TRUE(terminal_given_back(game));
+    EXPECT_EQ(single_byte_faults(game.all_bytes(), set.latin1), "");
+    EXPECT_EQ(game.all_bytes().find("\xe2\x96\x93"), std::string::npos) << "a wall in UTF-8";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SingleByteTerminal,
+                         ::testing::Values(SingleByteSet{"Latin1", true, "J\xf6rg M\xfc\xdf?"},
+                                           SingleByteSet{"Ascii", false, "J?rg M???"}),
+                         [](const ::testing::TestParamInfo<SingleByteSet>& test) {
+                             return std::string(test.param.name);
+                         });
+
 }  // namespace
 }  // namespace trulen::e2e
