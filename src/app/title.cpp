@@ -7,6 +7,7 @@
 #include "board/game_screen.h"
 #include "board/level_file.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "play/play.h"
 #include "play/random.h"
 #include "players/player_file.h"
@@ -48,7 +49,7 @@ namespace {
 // so nothing of it reaches the demo or the login.
 void take_waiting_key() {
     if (!key_pressed()) return;
-    if (read_key() == 0) read_key();
+    if (read_key() == key_char::extended) read_key();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "play/play.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "play/key_wait.h"
 #include "play/random.h"
 
@@ -82,14 +83,14 @@ Direction next_move(bool human) {
     }
     for (;;) {
         switch (wait_key()) {
-        case 27: return Direction::Quit;
-        case 72:
+        case key_char::escape: return Direction::Quit;
+        case key_scan::up:
         case '8': return Direction::Up;
-        case 80:
+        case key_scan::down:
         case '2': return Direction::Down;
-        case 77:
+        case key_scan::right:
         case '6': return Direction::Right;
-        case 75:
+        case key_scan::left:
         case '4': return Direction::Left;
         default: break;
         }
