@@ -111,6 +111,11 @@ bool play_level(bool human) {
         }
     }
     current_score = static_cast<std::int16_t>(70 * crates_on_target + 101);
+    // The first pass runs with Direction::None: a step of length zero onto the
+    // player's own cell, which is floor or a storage place. It counts as a
+    // step like any other, costing the one point that the starting +101 pays
+    // for, and it puts the starting score on the screen; only the figure is
+    // not redrawn, having gone nowhere.
     Direction direction = Direction::None;
     // A level that starts solved is solved: nothing is asked, shown or signalled.
     bool solved = true;
