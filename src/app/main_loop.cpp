@@ -75,7 +75,7 @@ void main_loop() {
         current_level = playable_highest_level(current_player);
         do {
             load_level(current_level);
-            draw_game_screen();
+            draw_game_screen(current_level);
             bool solved = play_level(true);
             store_result(solved);
             if (solved && current_level < last_level) {

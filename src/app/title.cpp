@@ -74,7 +74,7 @@ void show_title_and_demo() {
         static_cast<std::uint8_t>(current_level + random_below(static_cast<std::uint16_t>(50 - current_level)));
     for (int level = 1; level <= current_player.highest_level; ++level)
         current_player.best_score[level] = static_cast<std::int16_t>(random_below(340) + 100);
-    draw_game_screen();
+    draw_game_screen(current_level);
     play_level(false);
     take_waiting_key();
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/current_level.h"
 #include "board/board.h"
 #include "board/game_screen.h"
 #include "board/level_file.h"
@@ -159,9 +158,8 @@ TEST_F(PlayersFlow, GameScreenPanelCellForCell) {
     open_players({make_player("Anna", 2, {10, 300}), make_player("Bert", 2, {20, -5}),
                   make_player("Zehn Buchs", 2, {30, 300}), make_player("Dora", 2, {40, 250})});
     ASSERT_TRUE(decode_level(testing::level_from_text({"#####", "#@$.#", "#####"})));
-    current_level = 2;
     current_player = make_player("Eva", 2, {100, 42});
-    draw_game_screen();
+    draw_game_screen(2);
     std::vector<std::string> expected = {
         "▓▓▓▓▓",
         "▓@#+▓",
