@@ -1,7 +1,6 @@
 // main_loop and choose_level.
 #include "app/main_loop.h"
 
-#include "app/current_level.h"
 #include "app/number.h"
 #include "app/quit.h"
 #include "board/game_screen.h"

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 
-#include "app/current_level.h"
 #include "app/main_loop.h"
 #include "app/quit.h"
 #include "app/title.h"

@@ -2,7 +2,7 @@
 // random level played at random until a key is pressed.
 #include "app/title.h"
 
-#include "app/current_level.h"
+#include "app/main_loop.h"
 #include "board/board.h"
 #include "board/game_screen.h"
 #include "board/level_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/current_level.h"
+#include "app/main_loop.h"
 #include "app/startup.h"
 #include "app/title.h"
 #include "board/board.h"
