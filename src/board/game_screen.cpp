@@ -34,15 +34,15 @@ void draw_game_screen(std::int16_t level) {
 
     // The top three, read into a buffer of its own: `current_player` stays.
     PlayerRecord buffer;
-    std::uint8_t count = 0;
+    RankingList top{.capacity = 3};
     std::int32_t records_read = scan_players(buffer, Place{module::game_screen, 0x0001}, [&](const PlayerRecord& r) {
-        rank_insert(count, 3, r.name, 0, r.best_score[level]);
+        rank_insert(top, r.name, 0, r.best_score[level]);
     });
     int rows = records_read < 3 ? static_cast<int>(records_read) : 3;
     for (int i = 1; i <= rows; ++i) {
         goto_xy(24, static_cast<std::int16_t>(5 + i));
-        write_glyphs(ranking_list[i].name.data(), ranking_list[i].name.size(), 10);
-        write_number(ranking_list[i].score, 6);
+        write_glyphs(top.places[i].name.data(), top.places[i].name.size(), 10);
+        write_number(top.places[i].score, 6);
     }
 }
 

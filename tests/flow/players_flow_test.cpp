@@ -94,6 +94,8 @@ TEST_F(PlayersFlow, EmptyFileRankingClearsAndDoesNothingElse) {
 
 TEST_F(PlayersFlow, RankingOfOneAndOfTwoEqualPlayers) {
     open_players({make_player("Anna", 3, {100, -50, 20})});
+    const PlayerRecord before = make_player("Eva", 2, {100, 42});
+    current_player = before;
     show_ranking_list();
     EXPECT_EQ(screen_line(1), "               Ebene  Punkte");
     EXPECT_EQ(screen_line(2), "");
@@ -101,7 +103,8 @@ TEST_F(PlayersFlow, RankingOfOneAndOfTwoEqualPlayers) {
     EXPECT_EQ(screen_line(4), "");
     ASSERT_EQ(dev.waits.size(), 1u);
     EXPECT_EQ(dev.waits[0].length_ms, 700);
-    EXPECT_EQ(current_player.name, String10::from("Anna"));  // the last record read
+    // The records are read into the list's own buffer: the player in memory stays.
+    EXPECT_EQ(encode_player(current_player), encode_player(before));
 
     close_file(player_file, Place{0, 0});
     dev.waits.clear();
