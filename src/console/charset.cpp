@@ -80,11 +80,12 @@ Charset charset_for(const char* codeset) {
 }
 
 Charset locale_charset() {
-    // Asked of a locale object of its own: the program's global locale, which
-    // its character functions rely on, stays the C locale.
-    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        std::string codeset = ::nl_langinfo_l(CODESET, locale);
-        ::freelocale(locale);
+    // Only read here: the program's character functions rely on the C locale,
+    // so it is set back at once. (A locale object of its own would spare the
+    // switch, but newlocale loses memory when LOCPATH is set.)
+    if (::setlocale(LC_CTYPE, "") != nullptr) {
+        std::string codeset = ::nl_langinfo(CODESET);
+        ::setlocale(LC_CTYPE, "C");
         return charset_for(codeset.c_str());
     }
     // A locale that is named but not installed: its name still says what the

@@ -29,7 +29,9 @@ struct FrontBuffer {
 
     FrontBuffer() { forget(); }
     // Where the picture's top left cell stands on the terminal (0-based).
-    int origin_column() const { return terminal_columns > ScreenModel::columns ? (terminal_columns - ScreenModel::columns) / 2 : 0; }
+    int origin_column() const {
+        return terminal_columns > ScreenModel::columns ? (terminal_columns - ScreenModel::columns) / 2 : 0;
+    }
     int origin_row() const { return terminal_rows > ScreenModel::rows ? (terminal_rows - ScreenModel::rows) / 2 : 0; }
     void forget() {
         cells.fill(-1);

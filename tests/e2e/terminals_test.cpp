@@ -224,8 +224,9 @@ TEST_P(SingleByteTerminal, ShowsTitleAndLevelInItsOwnBytes) {
 
     ASSERT_TRUE(shows_title_at(game, {80, 24, 21, 1}, checker_board));
     // The title's first row is one run of walls, its second row two.
-    EXPECT_NE(game.all_bytes().find("\x1b[1;21H\x1b(0" + std::string(39, 'a') + "\x1b(B\x1b[2;21H\x1b(0a\x1b(B\x1b[59G\x1b(0a\x1b(B"),
-              std::string::npos)
+    const std::string first_rows = "\x1b[1;21H\x1b(0" + std::string(39, 'a') +
+                                   "\x1b(B\x1b[2;21H\x1b(0a\x1b(B\x1b[59G\x1b(0a\x1b(B";
+    EXPECT_NE(game.all_bytes().find(first_rows), std::string::npos)
         << ::testing::PrintToString(game.all_bytes());
     game.send(" ");
     ASSERT_TRUE(game.wait_for_text("Tamlor R."));

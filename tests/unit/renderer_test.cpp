@@ -485,7 +485,8 @@ TEST(Renderer, ALatin1TerminalGetsSingleBytesAndTheCheckerBoard) {
         for (int c = 0; c < 40; ++c) {
             auto glyph = static_cast<std::uint8_t>((r * 40 + c) & 0xFF);
             std::uint32_t point = cp437_code_point(glyph);
-            std::uint32_t expected = glyph == 178 ? 0x2592 : point == 0x20 || (point >= 0x21 && point < 0x7F) || (point >= 0xA0 && point <= 0xFF) ? point : '?';
+            bool in_set = (point >= 0x20 && point < 0x7F) || (point >= 0xA0 && point <= 0xFF);
+            std::uint32_t expected = glyph == 178 ? 0x2592 : in_set ? point : '?';
             ASSERT_EQ(static_cast<std::uint32_t>(t.at(c, r)), expected) << "glyph " << int(glyph);
         }
 
