@@ -210,8 +210,7 @@ TEST_P(TerminalTiming, KeysAsTheirTimingSays) {
     EXPECT_EQ(describe_keys(keys_decoded_whole(t.chunks)), describe_keys(t.keys));
 }
 
-constexpr Key esc_key{27, 1}, up{0, 72}, page_up{0, 73};
-constexpr Key ascii(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
+constexpr Key ascii(char c) { return keys::ordinary(static_cast<std::uint8_t>(c)); }
 
 std::vector<Key> many(Key k, int n) { return std::vector<Key>(static_cast<std::size_t>(n), k); }
 
@@ -220,11 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Timed{"EscXInOneWriteIsOneSwallowedSequence", {{"\x1bx", 0, 0}}, {}},
         Timed{"EscXInTwoWritesWithoutPauseIsStillOne", {{"\x1b", 0, 0}, {"x", 0, 0}}, {}},
-        Timed{"EscThenItsPauseThenX", {{"\x1b", 0, 25}, {"x", 0, 0}}, {esc_key, ascii('x')}},
+        Timed{"EscThenItsPauseThenX", {{"\x1b", 0, 25}, {"x", 0, 0}}, {keys::escape, ascii('x')}},
         Timed{"EscThenAShorterPauseThenX", {{"\x1b", 0, 24}, {"x", 0, 0}}, {}},
-        Timed{"BegunSequenceOutwaitsALoneEscsPause", {{"\x1b[", 0, 99}, {"A", 0, 0}}, {up}},
+        Timed{"BegunSequenceOutwaitsALoneEscsPause", {{"\x1b[", 0, 99}, {"A", 0, 0}}, {keys::up}},
         Timed{"BegunSequenceAfterItsWaitIsSwallowed", {{"\x1b[", 0, 100}, {"A", 0, 0}}, {ascii('A')}},
-        Timed{"EscAtTheEndOfTheStreamIsEsc", {{"ab\x1b", 0, 0}}, {ascii('a'), ascii('b'), esc_key}},
+        Timed{"EscAtTheEndOfTheStreamIsEsc", {{"ab\x1b", 0, 0}}, {ascii('a'), ascii('b'), keys::escape}},
         Timed{"ThreeHundredArrowsInOneWrite",
               {{[] {
                     std::string s;
@@ -232,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                     return s;
                 }(),
                 0, 0}},
-              many(up, 300)},
+              many(keys::up, 300)},
         Timed{"ASequenceLongerThanTheBuffersIsOneKey",
               {{"\x1b[" + std::string(5 * TerminalDevice::read_buffer_size, '0') + "5~z", 0, 0}},
-              {page_up, ascii('z')}},
+              {keys::page_up, ascii('z')}},
         Timed{"ALongReportIsSwallowedWhole",
               {{"\x1b[?" + std::string(3 * TerminalDevice::read_buffer_size, ';') + "cq", 0, 0}},
               {ascii('q')}}),
