@@ -12,6 +12,7 @@
 
 #include "console/screen_model.h"
 #include "console/terminal.h"
+#include "fixtures.h"
 
 namespace trulen::testing {
 namespace {
@@ -37,28 +38,10 @@ void decode_pending(std::string& pending, bool stale, std::vector<Key>& keys) {
     pending.erase(0, at);
 }
 
-// The pipe the terminal device reads, its writing end never blocking.
-struct Line {
-    int read_fd = -1;
-    int write_fd = -1;
-    Line() {
-        int fd[2];
-        if (::pipe2(fd, O_CLOEXEC) != 0) return;
-        read_fd = fd[0];
-        write_fd = fd[1];
-        ::fcntl(write_fd, F_SETFL, ::fcntl(write_fd, F_GETFL) | O_NONBLOCK);
-    }
-    ~Line() {
-        if (read_fd >= 0) ::close(read_fd);
-        if (write_fd >= 0) ::close(write_fd);
-    }
-    Line(const Line&) = delete;
-    Line& operator=(const Line&) = delete;
-    int unread() const {
-        int count = 0;
-        return ::ioctl(read_fd, FIONREAD, &count) == 0 ? count : -1;
-    }
-};
+int unread(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
 
 struct Game {
     TerminalDevice& device;
@@ -94,18 +77,20 @@ std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks) {
 
 TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
     TerminalRun run;
-    Line line;
-    if (line.read_fd < 0) {
+    // The terminal's side never blocks: a full pipe waits for the game to take keys.
+    Pipe line;
+    if (!line.ok || ::fcntl(line.fd[1], F_SETFL, ::fcntl(line.fd[1], F_GETFL) | O_NONBLOCK) != 0) {
         run.fault = std::string("pipe: ") + std::strerror(errno);
         return run;
     }
+    const int read_fd = line.fd[0], write_fd = line.fd[1];
     test_clock_ms = 1000;
-    TerminalDevice device(line.read_fd, -1, test_clock);
+    TerminalDevice device(read_fd, -1, test_clock);
     Game game{device, {}, {}};
     for (const InputChunk& chunk : chunks) {
         std::size_t done = 0;
         while (done < chunk.bytes.size()) {
-            ssize_t written = ::write(line.write_fd, chunk.bytes.data() + done, chunk.bytes.size() - done);
+            ssize_t written = ::write(write_fd, chunk.bytes.data() + done, chunk.bytes.size() - done);
             if (written > 0) {
                 done += static_cast<std::size_t>(written);
                 continue;
@@ -127,7 +112,7 @@ TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
         }
         if (chunk.pause_ms > 0) {
             game.take_all();
-            if (line.unread() != 0) {
+            if (unread(read_fd) != 0) {
                 run.fault = "every key taken, and bytes still wait in the pipe";
                 return run;
             }
@@ -138,7 +123,7 @@ TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
     game.take_all();
     test_clock_ms += 1000;
     game.take_all();
-    if (line.unread() != 0) run.fault = "bytes left unread at the end";
+    if (unread(read_fd) != 0) run.fault = "bytes left unread at the end";
     run.keys = std::move(game.keys);
     return run;
 }
