@@ -2,13 +2,16 @@
 // are cut into writes and reads, the keys taken are the keys the decoder gives
 // for the whole stream, and time alone decides an unfinished sequence.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/screen_model.h"
 #include "console/terminal.h"
+#include "fixtures.h"
 #include "terminal_input.h"
 
 namespace trulen::testing {
@@ -239,6 +242,25 @@ INSTANTIATE_TEST_SUITE_P(
               {{"\x1b[?" + std::string(3 * TerminalDevice::read_buffer_size, ';') + "cq", 0, 0}},
               {ascii('q')}}),
     [](const ::testing::TestParamInfo<Timed>& param) { return std::string(param.param.name); });
+
+// A lone Esc typed while the game sleeps is Esc, though the next key comes
+// before the game looks again: the device takes the bytes in during the
+// sleep, so it sees the pause. (Read together after the sleep, Esc x would
+// be one swallowed sequence.) The real clock, and nothing timed: the next
+// byte is written only after the sleep.
+TEST(TerminalInput, LoneEscDuringASleepStaysEscWhenTheNextKeyFollowsTheSleep) {
+    Pipe line;
+    ASSERT_TRUE(line.ok);
+    TerminalDevice device(line.fd[0], -1);
+    ScreenModel screen;
+    ASSERT_EQ(::write(line.fd[1], "\x1b", 1), 1);
+    device.sleep_until(device.now_ms() + 3 * lone_escape_ms, screen);
+    ASSERT_EQ(::write(line.fd[1], "x", 1), 1);
+    ASSERT_TRUE(device.key_waiting(screen));
+    EXPECT_EQ(device.take_key(screen), keys::escape);
+    ASSERT_TRUE(device.key_waiting(screen));
+    EXPECT_EQ(device.take_key(screen), ascii('x'));
+}
 
 }  // namespace
 }  // namespace trulen::testing
