@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -170,7 +171,8 @@ constexpr int need_rows = 24;
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+TerminalDevice::TerminalDevice(int input_fd, int output_fd, Clock clock)
+    : input_fd_(input_fd), output_fd_(output_fd), clock_(clock) {
     handler_input_fd = input_fd;
     handler_output_fd = output_fd;
 }
@@ -269,9 +271,16 @@ void TerminalDevice::hang_up() {
     end_program(255);
 }
 
-bool TerminalDevice::read_available() {
+// ---- Keys -----------------------------------------------------------------
+// The keys taken are the keys that decoding the whole byte stream at once
+// gives, however the system splits it into reads: a sequence is cut short
+// only by time (a lone Esc after lone_escape_ms, a begun sequence after
+// sequence_ms without a further byte), never where a read or the buffer ends.
+// While the key buffer is full nothing is read: the bytes wait in the system,
+// and the terminal's writes wait behind them.
+
+bool TerminalDevice::read_some() {
     for (;;) {
-        if (key_count_ == keys_.size()) return false;  // the keyboard buffer is full: keys wait in the system
         pollfd ready{input_fd_, POLLIN, 0};
         int n = ::poll(&ready, 1, 0);
         if (n < 0) {
@@ -283,22 +292,31 @@ bool TerminalDevice::read_available() {
         ssize_t got = ::read(input_fd_, bytes_.data() + byte_count_, bytes_.size() - byte_count_);
         if (got == 0) hang_up();
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
             if (errno == EIO) hang_up();
             runtime_error(error::device_read_fault, Place{module::terminal, 0x0004});
         }
         byte_count_ += static_cast<std::size_t>(got);
-        last_byte_ms_ = now_ms();
-        decode_buffered(false);
+        last_byte_ms_ = clock_();
+        return true;
     }
+}
+
+void TerminalDevice::take_in() {
+    for (;;) {
+        decode_buffered(false);
+        // Full: what is read already waits here, and its time does not run out.
+        if (key_count_ == keys_.size()) return;
+        if (!read_some()) break;
+    }
+    if (byte_count_ > 0 && clock_() >= stale_at_ms()) decode_buffered(true);
 }
 
 void TerminalDevice::decode_buffered(bool stale) {
     std::size_t position = 0;
-    // A buffer full of one unfinished sequence will never finish here.
-    bool full = byte_count_ == bytes_.size();
     while (position < byte_count_ && key_count_ < keys_.size()) {
-        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale || full);
+        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale);
         if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
         if (result.status == DecodeStatus::Key) {
             keys_[(key_head_ + key_count_) % keys_.size()] = result.key;
@@ -308,10 +326,39 @@ void TerminalDevice::decode_buffered(bool stale) {
     }
     std::memmove(bytes_.data(), bytes_.data() + position, byte_count_ - position);
     byte_count_ -= position;
+    if (byte_count_ == bytes_.size() && key_count_ < keys_.size()) {
+        // One unfinished sequence fills the buffer: it is kept in a short form
+        // that decodes the same, so that its end can still be read.
+        byte_count_ = shorten_unfinished(bytes_.data(), byte_count_);
+        // The decoder leaves no sequence this long; should one be, it is
+        // decided rather than left to block the reading.
+        if (byte_count_ == bytes_.size()) decode_buffered(true);
+    }
 }
 
-int TerminalDevice::stale_after_ms() const {
-    return byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms;
+std::int64_t TerminalDevice::stale_at_ms() const {
+    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms);
+}
+
+Key TerminalDevice::next_key() {
+    Key key = keys_[key_head_];
+    key_head_ = (key_head_ + 1) % keys_.size();
+    --key_count_;
+    return key;
+}
+
+void TerminalDevice::wait_for_input(std::int64_t moment_ms) {
+    bool room = key_count_ < keys_.size();
+    if (room && byte_count_ > 0) moment_ms = std::min(moment_ms, stale_at_ms());
+    timespec timeout{};
+    timespec* limit = nullptr;
+    if (moment_ms != no_moment) {
+        timeout = timespec_from_ms(std::max<std::int64_t>(0, moment_ms - clock_()));
+        limit = &timeout;
+    }
+    pollfd ready{input_fd_, POLLIN, 0};
+    if (::ppoll(&ready, room ? 1 : 0, limit, &wait_mask) < 0 && errno != EINTR)
+        runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
 }
 
 void TerminalDevice::handle_signals(ScreenModel& screen) {
@@ -320,48 +367,36 @@ void TerminalDevice::handle_signals(ScreenModel& screen) {
 
 bool TerminalDevice::key_waiting(ScreenModel& screen) {
     handle_signals(screen);
-    read_available();
-    if (byte_count_ > 0 && now_ms() - last_byte_ms_ >= stale_after_ms()) decode_buffered(true);
+    take_in();
     return key_count_ > 0;
 }
 
 Key TerminalDevice::take_key(ScreenModel& screen) {
     for (;;) {
         handle_signals(screen);
-        read_available();
-        std::int64_t waited = now_ms() - last_byte_ms_;
-        if (byte_count_ > 0 && waited >= stale_after_ms()) decode_buffered(true);
-        if (key_count_ > 0) {
-            Key key = keys_[key_head_];
-            key_head_ = (key_head_ + 1) % keys_.size();
-            --key_count_;
-            return key;
-        }
-        pollfd ready{input_fd_, POLLIN, 0};
-        timespec timeout{};
-        timespec* limit = nullptr;
-        if (byte_count_ > 0) {
-            timeout = timespec_from_ms(stale_after_ms() - waited);
-            limit = &timeout;
-        }
-        if (::ppoll(&ready, 1, limit, &wait_mask) < 0 && errno != EINTR)
-            runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
+        take_in();
+        if (key_count_ > 0) return next_key();
+        wait_for_input(no_moment);
     }
 }
 
-std::int64_t TerminalDevice::now_ms() {
+std::int64_t TerminalDevice::monotonic_ms() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+std::int64_t TerminalDevice::now_ms() { return clock_(); }
+
 void TerminalDevice::sleep_until(std::int64_t moment_ms, ScreenModel& screen) {
     for (;;) {
         handle_signals(screen);
-        std::int64_t now = now_ms();
-        if (now >= moment_ms) return;
-        timespec timeout = timespec_from_ms(moment_ms - now);
-        ::ppoll(nullptr, 0, &timeout, &wait_mask);
+        // Keys that come meanwhile are taken in at once, as the PC's keyboard
+        // did in the background, so that a pause after a lone Esc is seen as
+        // the pause it was.
+        take_in();
+        if (clock_() >= moment_ms) return;
+        wait_for_input(moment_ms);
     }
 }
 
