@@ -123,6 +123,11 @@ bool tidy_room(Grid& g, Floor& floor) {
     return flood_floor(g, first_row, first_column, floor) == FloorProblem::None && floor.size() == floor_count;
 }
 
+// The largest room, walls included, has a number for each of its squares in
+// the square graph and the crate sets.
+constexpr int room_squares(int width, int height) { return (3 * width + 2) * (3 * height + 2); }
+static_assert(room_squares(max_room_width, max_room_height) <= max_squares);
+
 struct CratesHash {
     std::size_t operator()(const std::pair<SquareSet, int>& k) const {
         std::uint64_t h = static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ULL;
@@ -247,6 +252,9 @@ bool player_visited(const std::string& moves, int start, int w, int square) {
 }  // namespace
 
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
+    if (options.width < 1 || options.width > max_room_width || options.height < 1 ||
+        options.height > max_room_height)
+        return false;
     Random rng(options.seed);
     bool found = false;
     int best_score = -1;

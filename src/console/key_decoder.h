@@ -9,15 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace trulen {
+#include "console/keys.h"
 
-// A key as the PC keyboard gives it: character code and scan code. An
-// extended key has character code 0.
-struct Key {
-    std::uint8_t character;
-    std::uint8_t scan;
-    friend bool operator==(Key, Key) = default;
-};
+namespace trulen {
 
 enum class DecodeStatus : std::uint8_t { Empty, Key, NeedMore, Swallowed };
 
@@ -35,5 +29,16 @@ inline constexpr int sequence_ms = 100;
 // Decodes the first key of `bytes`. With `stale` set, no more bytes will come
 // soon: a lone Esc is Esc, and an unfinished sequence is swallowed.
 DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale);
+
+// The longest unfinished sequence `shorten_unfinished` leaves.
+inline constexpr std::size_t shortest_unfinished_limit = 8;
+
+// For `bytes` that decode_key answers with NeedMore: rewrites them in place
+// to an unfinished sequence of at most `shortest_unfinished_limit` bytes that
+// decodes to the same key or swallowed sequence, whatever bytes follow and
+// whether or not it goes stale. Answers the new length. A sequence may run to
+// any length (a CSI's parameters have no end in its grammar), while a reader
+// can only hold a few bytes of it.
+std::size_t shorten_unfinished(std::uint8_t* bytes, std::size_t length);
 
 }  // namespace trulen
