@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace trulen {
 
@@ -14,13 +16,21 @@ void file_error(int errno_value, Place place) { runtime_error(dos_error_from_err
 
 namespace {
 
-// Whether someone besides the folder's owner may make entries in the current
-// folder: then a symbolic link there may have been planted by another user to
-// aim the game's writes at a file of the player's. A folder that cannot be
-// looked at counts as shared.
-bool folder_open_to_others() {
+// Whether someone besides its owner may make entries in the folder that
+// holds `name` (the current one for a bare name): then a symbolic link there
+// may have been planted by another user to aim the game's writes at a file of
+// the player's. A folder that cannot be looked at counts as shared.
+bool folder_open_to_others(const char* name) {
+    char folder_name[PATH_MAX] = ".";
+    if (const char* slash = std::strrchr(name, '/'); slash != nullptr) {
+        auto length = static_cast<std::size_t>(slash - name);
+        if (length >= sizeof folder_name) return true;
+        if (length == 0) length = 1;  // the root folder
+        std::memcpy(folder_name, name, length);
+        folder_name[length] = '\0';
+    }
     struct stat folder {};
-    if (::stat(".", &folder) != 0) return true;
+    if (::stat(folder_name, &folder) != 0) return true;
     return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
@@ -30,7 +40,7 @@ int try_open_file(RecordFile& file, const char* name, std::size_t record_size, A
     // Non-blocking, so that a FIFO (or a device that waits for a carrier) is
     // opened at once and can be refused below instead of holding the start.
     int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    bool no_links = folder_open_to_others();
+    bool no_links = folder_open_to_others(name);
     if (no_links) flags |= O_NOFOLLOW;
     int fd;
     do {
