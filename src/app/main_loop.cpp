@@ -1,7 +1,6 @@
 // main_loop and choose_level.
 #include "app/main_loop.h"
 
-#include "app/current_level.h"
 #include "app/number.h"
 #include "app/quit.h"
 #include "board/game_screen.h"
@@ -85,7 +84,7 @@ void main_loop() {
         current_level = current_player.highest_level;
         do {
             load_level(current_level);
-            draw_game_screen();
+            draw_game_screen(current_level);
             bool solved = play_level(true);
             if (!store_result(solved)) {
                 name_taken();
