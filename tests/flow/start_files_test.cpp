@@ -44,7 +44,9 @@ LevelRecord startless_level() { return level_from_text({"#####", "# $.#", "#####
 void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
     FILE* out = std::fopen(name, "wb");
     ASSERT_NE(out, nullptr) << name;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    }
     ASSERT_EQ(std::fclose(out), 0);
 }
 
