@@ -2,8 +2,9 @@
 // folder that holds a text of levels, a level file and a faulty text, laid
 // out afresh for every input.
 //
-// Input: the arguments after the program's name, one a line. A '/' becomes
-// '_' and a name of dots alone gets a letter in front, so every file the tool
+// Input: the arguments after the program's name, one a line, each ending at
+// a zero byte as in any argv. A '/' becomes '_' and a name of dots alone
+// gets a letter in front, so every file the tool
 // names lies in the fuzz folder. The status is 0, 1 or 2; a run that fails
 // (1 or 2) changes no file, solve, check and show change none at all, and
 // the only new files are ones the command line names.
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             arg += static_cast<char>(data[i] == '/' ? '_' : data[i]);
             continue;
         }
+        arg = arg.c_str();  // an argument ends at a zero byte, as it does in any argv
         if (!arg.empty() && arg.find_first_not_of('.') == std::string::npos) arg = "d" + arg;
         args.push_back(arg);
         arg.clear();
