@@ -247,15 +247,19 @@ std::optional<LevelError> validate(const TextLevel& level) {
 }
 
 LevelRecord encode_level(const TextLevel& level) {
+    // Only floor lies outside the extent, so the whole text is placed shifted
+    // to put the extent in the middle.
     const Extent e = extent_of(level);
-    const int left = (area_columns - e.width) / 2, top = (area_rows - e.height) / 2;
+    return encode_rows(level.rows, (area_columns - e.width) / 2 - e.left, (area_rows - e.height) / 2 - e.top);
+}
+
+LevelRecord encode_rows(const std::vector<std::string>& rows, int left, int top) {
     Board b{};
     int start_column = 0, start_row = 0;
-    for (int r = 0; r < e.height; ++r) {
-        const std::string& row = level.rows[e.top + r];
-        for (int c = 0; c < e.width; ++c) {
-            std::size_t at = static_cast<std::size_t>(e.left + c);
-            char ch = at < row.size() ? row[at] : ' ';
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const std::string& row = rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            const char ch = row[static_cast<std::size_t>(c)];
             const int column = left + c + 1, board_row = top + r + 1;
             if (column < 1 || column > area_columns || board_row < 1 || board_row > area_rows) continue;
             CellCode code = Floor;

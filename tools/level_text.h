@@ -60,6 +60,13 @@ std::optional<LevelError> validate(const TextLevel& level);
 // the area (only in a level that `validate` refuses) is left out.
 LevelRecord encode_level(const TextLevel& level);
 
+// Rows in the notation as a record, placed as they stand: character c of row
+// r (both from 0) on column `left` + c + 1 of board row `top` + r + 1. What
+// falls outside the playing area is left out; any other character is floor,
+// and of two players the last one wins. The one encoder of text into records:
+// `encode_level` places with it, and the tests draw their levels with it.
+LevelRecord encode_rows(const std::vector<std::string>& rows, int left = 0, int top = 0);
+
 // Any record back to text, cropped to what it holds. Fills the board's
 // tables first, so any caller may use it.
 TextLevel decode_record(const LevelRecord& record, std::string title);

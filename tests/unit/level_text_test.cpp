@@ -90,6 +90,46 @@ TEST(Encoding, FullSizeLevelUsesRowSixteenAndColumnNineteen) {
     EXPECT_EQ(record[111], 0x00);
 }
 
+// Rows placed as they stand, the way the tests draw their levels: every cell
+// where its character puts it, "+" a start on a storage place, and nothing
+// outside the playing area.
+TEST(Encoding, RowsAsTheyStand) {
+    struct Cell {
+        int column, row;
+        CellCode code;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int left, top;
+        int start_column, start_row;  // 0, 0: no start
+        std::vector<Cell> cells;
+    } cases[] = {
+        {"from column 1 of row 1", {"#+$*#", " .@"}, 0, 0, 3, 2,
+         {{1, 1, Wall}, {2, 1, Target}, {3, 1, Crate}, {4, 1, CrateOnTarget}, {5, 1, Wall}, {2, 2, Target}, {3, 2, Floor}}},
+        {"player on a storage place", {"#+#"}, 0, 0, 2, 1, {{2, 1, Target}}},
+        {"moved right and down", {"@."}, 3, 2, 4, 3, {{4, 3, Floor}, {5, 3, Target}, {1, 1, Floor}}},
+        {"what falls outside is left out", {"$@", std::string(19, ' ') + "$$", "$"}, -1, 14, 1, 15,
+         {{1, 15, Floor}, {19, 16, Crate}}},
+        {"no player, no start", {"#$.#"}, 0, 0, 0, 0, {{2, 1, Crate}}},
+    };
+    init_board_tables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b{};
+        std::int8_t column = 0, row = 0;
+        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row), c.start_column != 0);
+        EXPECT_EQ(column, c.start_column);
+        EXPECT_EQ(row, c.start_row);
+        for (const Cell& cell : c.cells) EXPECT_EQ(b.at(cell.column, cell.row), cell.code) << cell.column << ", " << cell.row;
+    }
+    // Of the four crates there, the ones for column 0, column 20 and row 17 are nowhere.
+    Board b{};
+    std::int8_t column = 0, row = 0;
+    decode_cells(encode_rows(cases[3].rows, cases[3].left, cases[3].top), b, column, row);
+    EXPECT_EQ(std::count(b.cells.begin(), b.cells.end(), Crate), 1);
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> rows;
