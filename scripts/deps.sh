@@ -4,8 +4,9 @@
 game_packages=(cmake ninja-build g++ pkg-config libasound2-dev)
 # To build and run every test besides: GoogleTest, libvterm for the pseudo-terminal
 # tests, man and dpkg-shlibdeps for the install and package tests, clang and its
-# runtime libraries for the fuzz targets.
-trulen_packages=("${game_packages[@]}" libgtest-dev libvterm-dev man-db dpkg-dev clang libclang-rt-dev)
+# runtime libraries for the fuzz targets, localedef and its locale sources for
+# the tests of terminals that are not UTF-8.
+trulen_packages=("${game_packages[@]}" libgtest-dev libvterm-dev man-db dpkg-dev clang libclang-rt-dev locales)
 
 # ensure_packages [--game] [EXTRA...]: the test list (or with --game the game's
 # alone) plus EXTRA.
