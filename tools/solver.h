@@ -1,10 +1,14 @@
 // A push-optimal solver: fewest pushes first, then fewest moves among those.
 //
-// Its parts, each in a file of its own: the board (the room as squares, dead
-// squares, push distances), the lower bound (a minimum matching of crates to
-// storage places), the deadlock tests, the transposition table, and the
-// search, which runs twice: by the player's reach to prove the fewest pushes,
-// then by exact player squares within that push count for the fewest moves.
+// Its parts, each in a file of its own with its idea at the top: the board
+// (solver_board: the room as squares, dead squares, push distances), the
+// lower bound (solver_bound: a minimum matching of crates to storage places,
+// updated per push), the deadlock tests (solver_deadlock: frozen crates),
+// corral pruning (solver_corral), the transposition table (solver_table:
+// packed states) and the search (solver_search), which runs twice: by the
+// player's reach to prove the fewest pushes, then by exact player squares
+// within that push count for the fewest moves. grid.h holds the square graph
+// and the reach flood that the generator shares.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,14 @@ long peak_kib() {
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
 }
 
+// The figures at the end of a title: "..., pushes P, moves M".
+bool proven_figures(const std::string& title, int& pushes, int& moves) {
+    const std::size_t at = title.rfind("pushes ");
+    if (at == std::string::npos) return false;
+    char tail = 0;
+    return std::sscanf(title.c_str() + at, "pushes %d, moves %d%c", &pushes, &moves, &tail) == 2;
+}
+
 bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
     std::vector<LevelError> errors;
     std::string failure;
@@ -44,7 +51,6 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
                      failure.empty() ? (errors.empty() ? "" : errors.front().text().c_str()) : failure.c_str());
         return false;
     }
-    const std::regex proven(R"(pushes (\d+), moves (\d+)$)");
     std::printf("%s\n", path.c_str());
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const SolveResult r = solve(levels[i], limits);
@@ -52,10 +58,10 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
         t.seconds += r.seconds;
         t.states += r.states;
         const bool done = r.status == SolveStatus::Solved && r.moves_optimal;
-        std::smatch m;
-        const bool known = std::regex_search(levels[i].title, m, proven);
+        int pushes = 0, moves = 0;
+        const bool known = proven_figures(levels[i].title, pushes, moves);
         const bool wrong = known && r.status == SolveStatus::Solved &&
-                           (r.pushes != std::stoi(m[1]) || (r.moves_optimal && r.moves != std::stoi(m[2])));
+                           (r.pushes != pushes || (r.moves_optimal && r.moves != moves));
         t.solved += done && !wrong;
         t.wrong += wrong;
         if (r.seconds > t.slowest) t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;

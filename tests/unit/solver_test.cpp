@@ -16,6 +16,7 @@
 
 #include "level_text.h"
 #include "solver.h"
+#include "solver_corral.h"
 
 namespace trulen::levels {
 namespace {
@@ -252,6 +253,51 @@ TEST(Solver, InvalidLevelIsNotSearched) {
     EXPECT_EQ(r.status, SolveStatus::Invalid);
     EXPECT_EQ(r.states, 0u);
 }
+
+// Corrals: which pushes the search by reach keeps. Squares are named by
+// their row and column in the level.
+struct CorralCase {
+    const char* name;
+    std::vector<std::string> rows;
+    solver::Corrals::Verdict verdict;
+    std::vector<std::pair<int, int>> fence, inside;  // for OnlyInto
+};
+
+const CorralCase corral_cases[] = {
+    {"crate_before_a_dead_end_with_its_storage", {"########", "#@  $ .#", "########"}, solver::Corrals::Verdict::OnlyInto,
+     {{1, 4}}, {{1, 5}, {1, 6}}},
+    {"solved_dead_end_is_left_alone", {"########", "#@  * ##", "########"}, solver::Corrals::Verdict::AnyPush, {}, {}},
+    {"corral_that_goes_round_a_corner", {"#######", "#@ $ .#", "# #   #", "#######"}, solver::Corrals::Verdict::OnlyInto,
+     {{1, 3}}, {{1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}}},
+    {"a_fence_crate_can_be_pushed_along_the_fence", {"#######", "#   # #", "#@ $ .#", "#   # #", "#######"},
+     solver::Corrals::Verdict::AnyPush, {}, {}},
+    {"a_crate_of_another_corral_behind_the_fence", {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
+     solver::Corrals::Verdict::OnlyInto, {{1, 3}}, {{1, 4}}},
+    {"fence_that_cannot_be_pushed_in", {"#####", "###.#", "#@ $#", "#####"}, solver::Corrals::Verdict::Deadlock, {}, {}},
+};
+
+class Corral : public ::testing::TestWithParam<CorralCase> {};
+
+TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
+    const CorralCase& c = GetParam();
+    solver::Board b;
+    solver::build_board(level_of(c.rows), b);  // a dead crate square is no matter here
+    Reach reach(b.floor);
+    reach.run(b.crates, b.player);
+    solver::Corrals corrals(b);
+    SquareSet fence, inside;
+    ASSERT_EQ(corrals.examine(b.crates, reach, fence, inside), c.verdict);
+    if (c.verdict != solver::Corrals::Verdict::OnlyInto) return;
+    auto squares = [&](const std::vector<std::pair<int, int>>& cells) {
+        SquareSet set;
+        for (auto [r, col] : cells) set.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
+        return set;
+    };
+    EXPECT_TRUE(fence == squares(c.fence));
+    EXPECT_TRUE(inside == squares(c.inside));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Corral, ::testing::ValuesIn(corral_cases), case_name<CorralCase>);
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
