@@ -83,7 +83,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         result.peak_bytes = by_reach.peak_bytes();
         if (first != Outcome::Found) {
             result.status = first == Outcome::Exhausted ? SolveStatus::Unsolvable : SolveStatus::Unknown;
-            if (first == Outcome::Limit) result.reason = "limit reached";
+            if (first == Outcome::Limit) result.reason = by_reach.out_of_memory() ? "out of memory" : "limit reached";
             return finish();
         }
         pushes = by_reach.pushes();

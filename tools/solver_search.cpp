@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 namespace trulen::levels::solver {
 
@@ -42,6 +43,17 @@ void Search::note_bytes() {
 }
 
 Outcome Search::run() {
+    // A search that outgrows the memory it may have stops as at its limits;
+    // its table goes with it.
+    try {
+        return search();
+    } catch (const std::bad_alloc&) {
+        out_of_memory_ = true;
+        return Outcome::Limit;
+    }
+}
+
+Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
     const int h = matcher_.match(rows_);

@@ -35,6 +35,7 @@ public:
            std::chrono::steady_clock::time_point deadline);
 
     Outcome run();
+    bool out_of_memory() const { return out_of_memory_; }
     std::size_t states() const { return table_.size(); }
     std::size_t peak_bytes() const { return peak_bytes_; }
     // The pushes of the path found: (square of the crate, direction).
@@ -44,6 +45,7 @@ private:
     // An open entry: the order key in the high half, the state in the low one.
     using Entry = std::uint64_t;
 
+    Outcome search();
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     void queue(std::uint32_t index);
@@ -67,6 +69,7 @@ private:
     std::vector<std::uint8_t> key_;
     std::uint32_t goal_ = StateTable::none;
     std::size_t peak_bytes_ = 0;
+    bool out_of_memory_ = false;
 };
 
 }  // namespace trulen::levels::solver

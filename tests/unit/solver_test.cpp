@@ -3,8 +3,12 @@
 // hand-made and random small levels; levels without a solution; limits; and
 // the moves it spells out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <map>
 #include <queue>
@@ -246,6 +250,45 @@ TEST(Solver, TimeLimitGivesUnknown) {
     rows[7] = "#        @        #";
     const SolveResult r = solve(level_of(rows), limits);
     EXPECT_EQ(r.status, SolveStatus::Unknown);
+}
+
+// A search larger than the memory the process may have stops as at a limit
+// instead of ending the program. The address sanitizer reserves far more
+// address space than such a limit leaves, so its build skips the test.
+TEST(Solver, OutOfMemoryGivesUnknown) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address space limit under the address sanitizer";
+#else
+    const std::vector<std::string> rows = {"###################", "#     #     #     #", "# $.*.*...        #",
+                                           "# $.**+*..  #     #", "#     #     # $ $ #", "### ##### ##### ###",
+                                           "#     #     #     #", "# $   $     # $$$ #", "#     #     #     #",
+                                           "###################"};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // What the process maps already, and 64 MiB more.
+        unsigned long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(2);
+        std::fclose(statm);
+        const rlimit limit{static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20),
+                           RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        SolveLimits limits;
+        limits.max_states = 1'000'000'000;
+        try {
+            const SolveResult r = solve(level_of(rows), limits);
+            _exit(r.status == SolveStatus::Unknown && r.reason == "out of memory" ? 0 : 1);
+        } catch (...) {
+            _exit(3);  // the child never returns into the test runner
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the search ended the process";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(Solver, InvalidLevelIsNotSearched) {
