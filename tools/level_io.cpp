@@ -62,9 +62,19 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
         ::close(fd);
         return false;
     }
+    // Far above any collection (a hundred thousand of the largest levels take
+    // 35 MB), and a bound for a file that never ends, such as a device.
+    auto too_large = [&] {
+        error = printable(path) + " is too large for a level collection (more than " +
+                std::to_string(max_file_bytes >> 20) + " MiB)";
+        ::close(fd);
+        return false;
+    };
+    if (S_ISREG(st.st_mode) && st.st_size > static_cast<off_t>(max_file_bytes)) return too_large();
     contents.clear();
     char buffer[65536];
     for (;;) {
+        if (contents.size() > max_file_bytes) return too_large();
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

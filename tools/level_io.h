@@ -8,7 +8,10 @@
 
 namespace trulen::levels {
 
-// The whole file, or an error text.
+// The most a file of levels may hold.
+inline constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
+
+// The whole file, or an error text; also for a file above the size above.
 bool read_whole_file(const std::string& path, std::string& contents, std::string& error);
 
 // Replaces the file whole or not at all: the contents go to a new file in the
