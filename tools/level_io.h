@@ -41,6 +41,14 @@ bool may_replace_with_records(const std::string& target, const std::string& inpu
 
 std::string records_of(const std::vector<TextLevel>& levels);
 
+// A --pick list ("1-40,45"): ranges of level numbers from 1 up, each part
+// one number or two joined by a dash, the second not below the first. Answers
+// false for any other text, whatever file it is meant for.
+struct PickRange {
+    std::size_t from, to;
+};
+bool parse_pick(const std::string& list, std::vector<PickRange>& ranges);
+
 // The levels a level file is built from: the ones `pick` names ("1-40,45")
 // by their numbers in the collection, or the first fifty of a longer one;
 // each chosen one valid (one of `refused` when it failed to parse), fifty in
