@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/deps.sh
 source "$here/scripts/deps.sh"
-ensure_packages
+ensure_packages --deb
 out="${1:-$here/build-deb}"
 build="${2:-$here/build-deb}"
 mkdir -p "$out"

@@ -290,6 +290,8 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
     constexpr gid_t household = 64000;
     constexpr uid_t anna = 64001, ben = 64002;
     change_mode(root_.path(), 0755);  // the players reach the installation and the folder
+    if (!can_run_as(launcher_, anna, household))
+        GTEST_SKIP() << "the players cannot reach " << launcher_ << ": a folder above it is closed to others";
     std::string shared = root_.file("shared");
     fs::create_directories(shared);
     write_file(shared + "/trulen.dat", read_file(installed_levels_));

@@ -52,6 +52,9 @@ bool file_exists(const std::string& path);
 uid_t owner_of(const std::string& path);
 void change_mode(const std::string& path, mode_t mode);
 void change_owner(const std::string& path, uid_t user, gid_t group);
+// Whether `user` in `group` may run the program at `path`: asked of the kernel
+// in a child that takes those ids, so every closed folder above it counts.
+bool can_run_as(const std::string& path, uid_t user, gid_t group);
 
 // Session options for the game in `folder` at the given size.
 SessionOptions game_in(const TempFolder& folder, int columns = 80, int rows = 24);
