@@ -8,15 +8,17 @@
 
 include(GNUInstallDirs)
 
-option(TRULEN_DEBIAN_LAYOUT "Install as Debian lays out games: games/ for the commands, share/games/ for the data" OFF)
+option(TRULEN_DEBIAN_LAYOUT "Install as Debian lays out games: games/ for the commands" OFF)
 
 if(TRULEN_DEBIAN_LAYOUT)
   set(TRULEN_INSTALL_BINDIR games)
-  set(TRULEN_INSTALL_DATADIR share/games/trulen)
 else()
   set(TRULEN_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
-  set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/trulen)
 endif()
+# The installed levels go to share/games/trulen under every prefix, never to
+# share/trulen: with the prefix ~/.local that is the player's own game folder,
+# whose trulen.dat a reinstall would then overwrite.
+set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games/trulen)
 set(TRULEN_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/trulen)
 
 # Full paths, for the manual page, and the paths the launcher uses from its own folder, so that a

@@ -150,7 +150,7 @@ protected:
         // A build configured for the Debian layout installs there instead.
         bool debian = file_exists(prefix() + "/games/trulen");
         launcher_ = prefix() + (debian ? "/games/trulen" : "/bin/trulen");
-        installed_levels_ = prefix() + (debian ? "/share/games/trulen" : "/share/trulen") + "/trulen.dat";
+        installed_levels_ = prefix() + "/share/games/trulen/trulen.dat";
         game_ = prefix() + "/libexec/trulen/trulen";
         ASSERT_TRUE(file_exists(launcher_));
         ASSERT_TRUE(file_exists(game_));
@@ -283,6 +283,50 @@ TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
 }
 
+// Installed into the player's own ~/.local, the install and the game folder
+// stay apart: a second install replaces neither the player's level file nor
+// the scores, and the next start plays the player's levels.
+TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
+    std::string local = home() + "/.local";
+    Outcome o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", local});
+    ASSERT_EQ(o.status, 0) << describe(o);
+    bool debian = file_exists(local + "/games/trulen");
+    SessionOptions options = launch();
+    options.program = local + (debian ? "/games/trulen" : "/bin/trulen");
+    {
+        PtySession session(options);
+        ASSERT_TRUE(pass_title_and_demo(session));
+        ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
+        session.send(keys::escape);
+        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+        session.send("-1");
+        session.send(keys::enter);
+        ASSERT_TRUE(ends_with_status(session, 0));
+    }
+    std::vector<std::uint8_t> scores = read_file(player_folder() + "/spieler.dat");
+    ASSERT_EQ(scores.size(), 128u);
+    write_file(player_folder() + "/trulen.dat", own_level_file());
+
+    o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", local});
+    ASSERT_EQ(o.status, 0) << describe(o);
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file()) << "the player's levels are kept";
+    EXPECT_EQ(read_file(player_folder() + "/spieler.dat"), scores) << "the scores are kept";
+
+    PtySession session(options);
+    ASSERT_TRUE(pass_title_and_demo(session));
+    session.send("Anna");
+    session.send(keys::enter);
+    ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:"));
+    session.send("1234");
+    ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
+    EXPECT_EQ(session.cell(4, 2), U'#') << "level 1 of the player's own file:\n" << session.dump();
+    session.send(keys::escape);
+    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
+    session.send("-1");
+    session.send(keys::enter);
+    ASSERT_TRUE(ends_with_status(session, 0));
+}
+
 // The shared folder exactly as the manual page sets it up, played by two
 // users of the household's group: both may play, and each sees the other.
 TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
@@ -355,6 +399,12 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
         {"TRULEN_DIR names no folder", {}, {"TRULEN_DIR=" + root_.file("missing")}, [] {}, 125, "TRULEN_DIR"},
         {"no HOME", {}, {"HOME", "XDG_DATA_HOME"}, [] {}, 125, "HOME"},
         {"the folder cannot be made", {}, {"HOME=" + root_.file("a-file")}, [] {}, 125, "angelegt"},
+        {"the game folder is the installation's",
+         {},
+         {"XDG_DATA_HOME=" + prefix() + "/share/games"},
+         [] {},
+         125,
+         "Ordner der Installation"},
         {"no installed level file",
          {},
          {},
