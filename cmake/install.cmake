@@ -34,6 +34,34 @@ endforeach()
 file(RELATIVE_PATH TRULEN_LIBEXEC_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_LIBEXECDIR}")
 file(RELATIVE_PATH TRULEN_DATA_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_DATADIR}")
 
+# The folders the install puts things in, below the prefix. Those of them (and
+# of their parents) that are missing when an install starts are the install's
+# own: it opens them to all at its end, whatever the installer's umask (a root
+# with umask 077 would otherwise close the game to every player, since mkdir
+# obeys the umask), and notes them in install_folders.txt beside
+# install_manifest.txt, so that the uninstall removes them again.
+set(TRULEN_INSTALL_FOLDERS ${TRULEN_INSTALL_BINDIR} ${TRULEN_INSTALL_LIBEXECDIR} ${TRULEN_INSTALL_DATADIR}
+  ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
+  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(CODE "set(trulen_folders \"${TRULEN_INSTALL_FOLDERS}\")
+  set(trulen_folder_record \"${CMAKE_BINARY_DIR}/install_folders.txt\")")
+install(CODE [[
+  set(trulen_new_folders "")
+  foreach(folder IN LISTS trulen_folders)
+    if(NOT IS_ABSOLUTE "${folder}")
+      set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+    endif()
+    set(folder "$ENV{DESTDIR}${folder}")
+    # (list(FIND), since an install script runs without the project's policies)
+    list(FIND trulen_new_folders "${folder}" known)
+    while(NOT EXISTS "${folder}" AND known EQUAL -1)
+      list(APPEND trulen_new_folders "${folder}")
+      get_filename_component(folder "${folder}" DIRECTORY)
+      list(FIND trulen_new_folders "${folder}" known)
+    endwhile()
+  endforeach()
+]])
+
 configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launcher/trulen @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
@@ -67,6 +95,16 @@ trulen_manual_page(trulen 6)
 if(TARGET trulen-level AND EXISTS ${CMAKE_SOURCE_DIR}/man/trulen-level.1.in)
   trulen_manual_page(trulen-level 1)
 endif()
+
+install(CODE [[
+  foreach(folder IN LISTS trulen_new_folders)
+    if(IS_DIRECTORY "${folder}")
+      file(CHMOD "${folder}" DIRECTORY_PERMISSIONS
+        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      file(APPEND "${trulen_folder_record}" "${folder}\n")
+    endif()
+  endforeach()
+]])
 
 # The Debian package: scripts/build-deb.sh configures a build for it (prefix /usr) and runs cpack.
 # The package installs where the build was configured to install, so the paths in the manual page

@@ -7,6 +7,10 @@
 #
 # Both folders default to build-deb/ in the source tree.
 set -euo pipefail
+# The package's modes are the install's (folders 0755, files 0644 or 0755),
+# not the builder's: CPack makes some of the staging folders itself, and those
+# would take a umask of 077 into the package.
+umask 022
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/deps.sh
 source "$here/scripts/deps.sh"

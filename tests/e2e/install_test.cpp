@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,32 @@ std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_cor
     return ::testing::AssertionSuccess();
 }
 
+// Runs `argv` under umask 077, the strictest an installer or packager may have.
+Outcome run_with_umask_077(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"sh", "-c", "umask 077 && exec \"$@\"", "sh"});
+    return run(argv);
+}
+
+Outcome install_with_umask_077(const std::string& prefix) {
+    return run_with_umask_077({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", prefix});
+}
+
+// What is wrong with the modes under `top`: folders must be 0755, files
+// 0644, or 0755 where `executable` says so.
+std::string wrong_modes(const std::string& top, const std::function<bool(const std::string&)>& executable) {
+    std::string wrong;
+    auto check = [&](const fs::path& path) {
+        mode_t mode = mode_of(path.string());
+        mode_t expected = fs::is_directory(path) ? 0755 : executable(path.string()) ? 0755 : 0644;
+        char octal[16];
+        std::snprintf(octal, sizeof octal, " %04o\n", static_cast<unsigned>(mode));
+        if (mode != expected) wrong += path.string() + octal;
+    };
+    check(top);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) check(entry.path());
+    return wrong;
+}
+
 // ---- The installation under test -------------------------------------------------
 
 // Installs the build into a fresh prefix. The player's home, and a folder to
@@ -145,7 +172,7 @@ std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_cor
 class InstalledGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        Outcome o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", prefix()});
+        Outcome o = install_with_umask_077(prefix());
         ASSERT_EQ(o.status, 0) << describe(o);
         // A build configured for the Debian layout installs there instead.
         bool debian = file_exists(prefix() + "/games/trulen");
@@ -288,7 +315,7 @@ TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
 // the scores, and the next start plays the player's levels.
 TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     std::string local = home() + "/.local";
-    Outcome o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", local});
+    Outcome o = install_with_umask_077(local);
     ASSERT_EQ(o.status, 0) << describe(o);
     bool debian = file_exists(local + "/games/trulen");
     SessionOptions options = launch();
@@ -307,7 +334,7 @@ TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     ASSERT_EQ(scores.size(), 128u);
     write_file(player_folder() + "/trulen.dat", own_level_file());
 
-    o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", local});
+    o = install_with_umask_077(local);
     ASSERT_EQ(o.status, 0) << describe(o);
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file()) << "the player's levels are kept";
     EXPECT_EQ(read_file(player_folder() + "/spieler.dat"), scores) << "the scores are kept";
@@ -454,6 +481,14 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
     EXPECT_FALSE(file_exists(player_folder() + "/spieler.dat")) << "the game never ran";
 }
 
+// Installed under umask 077, all of it is open to every player.
+TEST_F(InstalledGame, FoldersAndFilesAreOpenToAllWhateverTheUmask) {
+    std::string wrong = wrong_modes(prefix(), [&](const std::string& path) {
+        return path == launcher_ || path == game_ || fs::path(path).filename() == "trulen-level";
+    });
+    EXPECT_EQ(wrong, "");
+}
+
 TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
     if (!on_path("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
     std::string manuals = prefix() + "/share/man";
@@ -471,7 +506,8 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
 TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     if (!on_path("dpkg-deb") || !on_path("cpack")) GTEST_SKIP() << "dpkg-deb or cpack is missing";
     TempFolder work;
-    Outcome built = run({source_dir + "/scripts/build-deb.sh", work.file("out"), work.file("build")});
+    // Under umask 077, which must not close any of it to the players.
+    Outcome built = run_with_umask_077({source_dir + "/scripts/build-deb.sh", work.file("out"), work.file("build")});
     ASSERT_EQ(built.status, 0) << describe(built);
     std::string package = built.out.substr(0, built.out.find('\n'));
     ASSERT_TRUE(file_exists(package)) << describe(built);
@@ -496,6 +532,14 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         std::size_t line_end = contents.out.find('\n', line_start);
         std::string line = contents.out.substr(line_start, line_end - line_start);
         EXPECT_NE(line.find(" root/root "), std::string::npos) << "owned by root: " << line;
+        std::string path = line.substr(line.rfind(' ') + 1);
+        bool program = path == "./usr/games/trulen" || path == "./usr/games/trulen-level" ||
+                       path == "./usr/libexec/trulen/trulen";
+        std::string mode = line.substr(0, 10);
+        if (path.back() == '/')
+            EXPECT_EQ(mode, "drwxr-xr-x") << line;
+        else
+            EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
         line_start = line_end == std::string::npos ? contents.out.size() : line_end + 1;
     }
     EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
