@@ -401,6 +401,75 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
     EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
+// A shared folder that has no level file yet: the first player's launcher
+// copies it there. Another member of the group plants links, at the names a
+// launcher's copy could take, to a file of the first player's own; the copy
+// must never write through them. Where the first player may not write, the
+// launcher says so and ends with its own status.
+TEST_F(InstalledGame, ACopyIntoASharedFolderNeverWritesThroughAnotherMembersLinks) {
+    if (!is_root()) GTEST_SKIP() << "two users in a group need root";
+    constexpr gid_t household = 64000;
+    constexpr uid_t anna = 64001, ben = 64002;
+    change_mode(root_.path(), 0755);
+    if (!can_run_as(launcher_, anna, household))
+        GTEST_SKIP() << "the players cannot reach " << launcher_ << ": a folder above it is closed to others";
+    std::string annas = root_.file("anna");
+    fs::create_directories(annas);
+    const std::vector<std::uint8_t> precious = {'m', 'i', 'n', 'e', '\n'};
+    write_file(annas + "/precious", precious);
+    change_owner(annas, anna, anna);
+    change_owner(annas + "/precious", anna, anna);
+    change_mode(annas, 0700);
+
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool plays;
+    };
+    for (const Case& c : {Case{"setgid folder", 02775, true}, Case{"setgid and sticky folder", 03775, true},
+                          Case{"a folder the player may not write", 02755, false}}) {
+        SCOPED_TRACE(c.what);
+        std::string shared = root_.file(std::string("shared-") + std::to_string(c.mode));
+        fs::create_directories(shared);
+        write_file(shared + "/spieler.dat", {});
+        change_owner(shared, 0, household);
+        change_owner(shared + "/spieler.dat", 0, household);
+        change_mode(shared, c.mode);
+        change_mode(shared + "/spieler.dat", 0664);
+        // Links at the names a copy by process id would take, for the next
+        // few thousand processes of this machine.
+        std::vector<std::uint8_t> last_pid = read_file("/proc/sys/kernel/ns_last_pid");
+        long next = std::stol(std::string(last_pid.begin(), last_pid.end()));
+        for (long pid = next; pid < next + 4000; ++pid) {
+            std::string link = shared + "/.trulen.dat." + std::to_string(pid);
+            fs::create_symlink(annas + "/precious", link);
+            ASSERT_EQ(::lchown(link.c_str(), ben, household), 0);
+        }
+
+        SessionOptions options = launch({"TRULEN_DIR=" + shared});
+        options.run_as_user = anna;
+        options.run_as_group = household;
+        PtySession session(options);
+        if (c.plays) {
+            ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
+            session.signal(SIGTERM);
+            EXPECT_TRUE(ends_with_status(session, 255));
+            EXPECT_FALSE(fs::is_symlink(shared + "/trulen.dat"));
+            EXPECT_EQ(read_file(shared + "/trulen.dat"), read_file(installed_levels_));
+            EXPECT_EQ(owner_of(shared + "/trulen.dat"), anna);
+        } else {
+            EXPECT_TRUE(ends_with_status(session, 125));
+            EXPECT_NE(session.flowing_text().find("trulen: Die Ebenen-Datei kann nicht in den Spielordner kopiert"),
+                      std::string::npos)
+                << session.dump();
+            EXPECT_FALSE(file_exists(shared + "/trulen.dat"));
+        }
+        EXPECT_EQ(read_file(annas + "/precious"), precious) << "the player's own file is untouched";
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared))
+            EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
+    }
+}
+
 // The game's own status comes back unchanged: here the terminal too small.
 TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
     PtySession session(launch({}, 39, 24));
