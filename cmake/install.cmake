@@ -66,12 +66,22 @@ configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launch
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
 
-# The level tool and the level file come with the game once they are there. The level file is
-# looked for when installing, so one that arrives after configuring is not missed.
-if(TARGET trulen-level)
-  install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
+# The levels installed are the levels of data/levels.txt: the level tool builds the level file
+# from the text, so an edited level reaches the install, and there is no install without them.
+# (The committed data/trulen.dat, for playing from the source tree, is checked against this build.)
+if(NOT TARGET trulen-level OR NOT EXISTS ${CMAKE_SOURCE_DIR}/data/levels.txt)
+  message(FATAL_ERROR "The levels cannot be built: the level tool (tools/) or data/levels.txt is missing")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/data/trulen.dat DESTINATION ${TRULEN_INSTALL_DATADIR} OPTIONAL)
+set(TRULEN_BUILT_LEVELS ${CMAKE_BINARY_DIR}/data/trulen.dat)
+add_custom_command(OUTPUT ${TRULEN_BUILT_LEVELS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
+  COMMAND trulen-level build ${CMAKE_SOURCE_DIR}/data/levels.txt ${TRULEN_BUILT_LEVELS}
+  DEPENDS trulen-level ${CMAKE_SOURCE_DIR}/data/levels.txt
+  COMMENT "Building the level file from data/levels.txt"
+  VERBATIM)
+add_custom_target(levels ALL DEPENDS ${TRULEN_BUILT_LEVELS})
+install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
+install(FILES ${TRULEN_BUILT_LEVELS} DESTINATION ${TRULEN_INSTALL_DATADIR})
 
 # Manual pages, compressed as man and Debian expect them. -n keeps the date out of the gzip header,
 # so the same page always gives the same bytes.
