@@ -21,9 +21,8 @@ endif()
 set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games/trulen)
 set(TRULEN_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/trulen)
 
-# Full paths, for the manual page, and the paths the launcher uses from its own folder, so that a
-# prefix given at install time (cmake --install --prefix, DESTDIR, a package's staging folder)
-# needs nothing configured anew.
+# The paths the launcher uses from its own folder, so that a prefix given at install time
+# (cmake --install --prefix, DESTDIR, a package's staging folder) needs nothing configured anew.
 foreach(dir BINDIR DATADIR LIBEXECDIR)
   if(IS_ABSOLUTE "${TRULEN_INSTALL_${dir}}")
     set(TRULEN_FULL_${dir} "${TRULEN_INSTALL_${dir}}")
@@ -83,28 +82,43 @@ add_custom_target(levels ALL DEPENDS ${TRULEN_BUILT_LEVELS})
 install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(FILES ${TRULEN_BUILT_LEVELS} DESTINATION ${TRULEN_INSTALL_DATADIR})
 
-# Manual pages, compressed as man and Debian expect them. -n keeps the date out of the gzip header,
-# so the same page always gives the same bytes.
-find_program(TRULEN_GZIP gzip)
-function(trulen_manual_page name section)
-  set(page ${CMAKE_BINARY_DIR}/man/${name}.${section})
-  configure_file(${CMAKE_SOURCE_DIR}/man/${name}.${section}.in ${page} @ONLY)
-  if(TRULEN_GZIP)
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${TRULEN_GZIP} -9 -n -c ${page} > ${page}.gz
-      DEPENDS ${page}
-      VERBATIM)
-    add_custom_target(manual-${name} ALL DEPENDS ${page}.gz)
-    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-  else()
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-  endif()
-endfunction()
-
-trulen_manual_page(trulen 6)
-if(TARGET trulen-level AND EXISTS ${CMAKE_SOURCE_DIR}/man/trulen-level.1.in)
-  trulen_manual_page(trulen-level 1)
-endif()
+# Manual pages, compressed as man and Debian expect them. They name the installed files by their
+# full paths, so they are made when installing, for the prefix given then (cmake --install
+# --prefix, a package's); DESTDIR, a staging folder, is no part of those paths. -n keeps the date
+# out of the gzip header, so the same page always gives the same bytes.
+find_program(TRULEN_GZIP gzip REQUIRED)
+set(TRULEN_MANUAL_PAGES trulen.6 trulen-level.1)
+install(CODE "set(trulen_manual_source \"${CMAKE_SOURCE_DIR}/man\")
+  set(trulen_manual_work \"${CMAKE_BINARY_DIR}/man\")
+  set(trulen_manual_pages \"${TRULEN_MANUAL_PAGES}\")
+  set(trulen_gzip \"${TRULEN_GZIP}\")
+  set(trulen_mandir \"${CMAKE_INSTALL_MANDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(TRULEN_INSTALL_DATADIR \"${TRULEN_INSTALL_DATADIR}\")
+  set(TRULEN_INSTALL_LIBEXECDIR \"${TRULEN_INSTALL_LIBEXECDIR}\")
+  set(TRULEN_INSTALL_BINDIR \"${TRULEN_INSTALL_BINDIR}\")")
+install(CODE [[
+  foreach(dir DATADIR LIBEXECDIR BINDIR)
+    if(IS_ABSOLUTE "${TRULEN_INSTALL_${dir}}")
+      set(TRULEN_FULL_${dir} "${TRULEN_INSTALL_${dir}}")
+    else()
+      set(TRULEN_FULL_${dir} "${CMAKE_INSTALL_PREFIX}/${TRULEN_INSTALL_${dir}}")
+    endif()
+  endforeach()
+  # One work folder for each place installed to, since several installs may run at once.
+  string(SHA1 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+  set(work "${trulen_manual_work}/${place}")
+  foreach(page IN LISTS trulen_manual_pages)
+    configure_file("${trulen_manual_source}/${page}.in" "${work}/${page}" @ONLY)
+    execute_process(COMMAND "${trulen_gzip}" -9 -n -f "${work}/${page}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip failed on ${work}/${page}")
+    endif()
+    string(REGEX REPLACE ".*\\." "" section "${page}")
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${trulen_mandir}/man${section}" TYPE FILE
+      FILES "${work}/${page}.gz")
+  endforeach()
+]])
 
 install(CODE [[
   foreach(folder IN LISTS trulen_new_folders)
@@ -131,6 +145,9 @@ and a ranking list. The game's texts are German; it runs in any
 terminal of at least 40 x 24 characters.]=])
 set(CPACK_PACKAGE_CONTACT "Trulen maintainers <trulen@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# The package's install runs with its real prefix and the staging folder as DESTDIR, so the
+# manual pages made while installing name the paths of the installed package.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -558,12 +558,29 @@ TEST_F(InstalledGame, FoldersAndFilesAreOpenToAllWhateverTheUmask) {
     EXPECT_EQ(wrong, "");
 }
 
-TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
+// The pages name the paths of the install they came with: the prefix given
+// when installing, not the one the build was configured with.
+TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) {
     if (!on_path("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
     std::string manuals = prefix() + "/share/man";
     EXPECT_TRUE(renders_cleanly(manuals, "6", "trulen", "Wer spielt nun ?"));
-    if (file_exists(manuals + "/man1/trulen-level.1.gz")) {
-        EXPECT_TRUE(renders_cleanly(manuals, "1", "trulen-level", "trulen.dat"));
+    EXPECT_TRUE(renders_cleanly(manuals, "1", "trulen-level", "trulen.dat"));
+    struct Page {
+        const char* section;
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Page> pages = {
+        {"6", "trulen", {"FILES", installed_levels_, game_, "cp " + installed_levels_ + " /srv/trulen/"}},
+        {"1", "trulen-level", {"trulen-level show " + installed_levels_ + " 1"}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        Outcome o = run({"man", page.section, page.name}, {"MANPATH=" + manuals, "MANWIDTH=250", "MANPAGER=cat",
+                                                          "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
+        ASSERT_EQ(o.status, 0) << describe(o);
+        for (const std::string& path : page.paths) EXPECT_NE(o.out.find(path), std::string::npos) << path << "\n" << o.out;
+        EXPECT_EQ(o.out.find("/usr/local"), std::string::npos) << o.out;
     }
 }
 
