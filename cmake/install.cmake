@@ -37,13 +37,14 @@ file(RELATIVE_PATH TRULEN_DATA_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_D
 # of their parents) that are missing when an install starts are the install's
 # own: it opens them to all at its end, whatever the installer's umask (a root
 # with umask 077 would otherwise close the game to every player, since mkdir
-# obeys the umask), and notes them in install_folders.txt beside
-# install_manifest.txt, so that the uninstall removes them again.
+# obeys the umask), and notes them with the files it put, one record for each
+# place installed to (install-records/ in the build folder), so that the
+# uninstall (uninstall.cmake) removes all of them again and nothing else.
 set(TRULEN_INSTALL_FOLDERS ${TRULEN_INSTALL_BINDIR} ${TRULEN_INSTALL_LIBEXECDIR} ${TRULEN_INSTALL_DATADIR}
   ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
   ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(CODE "set(trulen_folders \"${TRULEN_INSTALL_FOLDERS}\")
-  set(trulen_folder_record \"${CMAKE_BINARY_DIR}/install_folders.txt\")")
+  set(trulen_records \"${CMAKE_BINARY_DIR}/install-records\")")
 install(CODE [[
   set(trulen_new_folders "")
   foreach(folder IN LISTS trulen_folders)
@@ -121,14 +122,34 @@ install(CODE [[
 ]])
 
 install(CODE [[
+  get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+  string(SHA1 place "$ENV{DESTDIR}|${prefix}")
+  set(record "${trulen_records}/${place}.txt")
+  set(lines "")
+  if(EXISTS "${record}")
+    file(STRINGS "${record}" lines)
+  endif()
   foreach(folder IN LISTS trulen_new_folders)
     if(IS_DIRECTORY "${folder}")
       file(CHMOD "${folder}" DIRECTORY_PERMISSIONS
         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      file(APPEND "${trulen_folder_record}" "${folder}\n")
+      list(APPEND lines "folder ${folder}")
     endif()
   endforeach()
+  foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    list(APPEND lines "file ${installed}")
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  file(WRITE "${record}" "# What the install to ${CMAKE_INSTALL_PREFIX} put there, for uninstall.cmake\n${text}\n")
 ]])
+
+# The uninstall: cmake --build BUILD --target uninstall for the prefix configured, or
+# cmake -DPREFIX=... -P BUILD/uninstall.cmake for another (DESTDIR as when installing).
+configure_file(${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY)
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DPREFIX=${CMAKE_INSTALL_PREFIX} -P ${CMAKE_BINARY_DIR}/uninstall.cmake
+  VERBATIM)
 
 # The Debian package: scripts/build-deb.sh configures a build for it (prefix /usr) and runs cpack.
 # The package installs where the build was configured to install, so the paths in the manual page

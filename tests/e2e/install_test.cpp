@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -352,6 +353,39 @@ TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     session.send("-1");
     session.send(keys::enter);
     ASSERT_TRUE(ends_with_status(session, 0));
+}
+
+// The documented uninstall takes away what the install put, the folders it
+// made included, and nothing else: not a folder that was there before, not a
+// file the install did not put, not the player's folder beside it.
+TEST_F(InstalledGame, TheUninstallRemovesWhatTheInstallPutAndNothingElse) {
+    std::string local = home() + "/.local";
+    fs::create_directories(local + "/share/man/man6");
+    write_file(local + "/share/man/man6/other.6.gz", {'x'});
+    fs::create_directories(player_folder());
+    write_file(player_folder() + "/spieler.dat", {});
+    write_file(player_folder() + "/trulen.dat", own_level_file());
+    Outcome o = install_with_umask_077(local);
+    ASSERT_EQ(o.status, 0) << describe(o);
+    ASSERT_TRUE(file_exists(local + "/share/man/man6/trulen.6.gz"));
+    o = install_with_umask_077(local);  // a second install over the first changes nothing of this
+    ASSERT_EQ(o.status, 0) << describe(o);
+
+    o = run({TRULEN_CMAKE_COMMAND, "-DPREFIX=" + local, "-P", std::string(TRULEN_BINARY_DIR) + "/uninstall.cmake"});
+    ASSERT_EQ(o.status, 0) << describe(o);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(local))
+        left.push_back(entry.path().string().substr(local.size()));
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = {
+        "/share",           "/share/man",      "/share/man/man6", "/share/man/man6/other.6.gz",
+        "/share/trulen",    "/share/trulen/spieler.dat",          "/share/trulen/trulen.dat",
+    };
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
+
+    o = run({TRULEN_CMAKE_COMMAND, "-DPREFIX=" + local, "-P", std::string(TRULEN_BINARY_DIR) + "/uninstall.cmake"});
+    EXPECT_NE(o.status, 0) << "nothing left to uninstall is said: " << describe(o);
 }
 
 // The shared folder exactly as the manual page sets it up, played by two
