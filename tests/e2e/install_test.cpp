@@ -664,6 +664,24 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     }
     EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
 
+    // Built with the distribution's hardening: fortified calls, the stack
+    // protector, read-only relocations bound at start.
+    std::string unpacked = work.file("unpacked");
+    Outcome extracted = run({"dpkg-deb", "-x", package, unpacked});
+    ASSERT_EQ(extracted.status, 0) << describe(extracted);
+    if (on_path("readelf")) {
+        Outcome elf = run({"readelf", "-W", "-d", "-l", "--dyn-syms", unpacked + "/usr/libexec/trulen/trulen"});
+        ASSERT_EQ(elf.status, 0) << describe(elf);
+        for (const char* mark : {"BIND_NOW", "GNU_RELRO", "__stack_chk_fail", "_chk@"})
+            EXPECT_NE(elf.out.find(mark), std::string::npos) << mark << " missing:\n" << elf.out;
+    }
+
+    // The same tree packs to the same bytes, in whatever build folder.
+    Outcome again = run({source_dir + "/scripts/build-deb.sh", work.file("out-again"), work.file("build-again")});
+    ASSERT_EQ(again.status, 0) << describe(again);
+    std::string second = again.out.substr(0, again.out.find('\n'));
+    EXPECT_TRUE(read_file(second) == read_file(package)) << "two builds of one tree differ: " << package << ", " << second;
+
     if (!is_root() || !on_path("dpkg")) GTEST_SKIP() << "installing with dpkg needs root";
     std::string root = work.file("root");
     for (const char* folder : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/dpkg/triggers"})
