@@ -1,5 +1,6 @@
-# Installing the game: the launcher, the game program, the level tool, the level file and the
-# manual pages; and the Debian package made from that install tree.
+# Installing the game: the launcher, the game program, the level tool, the level file, the
+# manual pages, the licence, the desktop entry and the AppStream metadata; and the Debian package
+# made from that install tree.
 #
 # The player starts `trulen` from bin/, a small launcher that gives the game a folder of the
 # player's own and then runs the real program, which lives under libexec/trulen/. The program
@@ -42,7 +43,7 @@ file(RELATIVE_PATH TRULEN_DATA_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_D
 # uninstall (uninstall.cmake) removes all of them again and nothing else.
 set(TRULEN_INSTALL_FOLDERS ${TRULEN_INSTALL_BINDIR} ${TRULEN_INSTALL_LIBEXECDIR} ${TRULEN_INSTALL_DATADIR}
   ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
-  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo)
+  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(CODE "set(trulen_folders \"${TRULEN_INSTALL_FOLDERS}\")
   set(trulen_records \"${CMAKE_BINARY_DIR}/install-records\")")
 install(CODE [[
@@ -121,6 +122,31 @@ install(CODE [[
   endforeach()
 ]])
 
+# The licence, and for the package Debian's copyright file (the licence with the notice of what it
+# covers) and its changelog; the desktop entry, which starts the game in a terminal, and the
+# AppStream metadata that software centres read.
+if(TRULEN_DEBIAN_LAYOUT)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE TRULEN_LICENSE_TEXT)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright
+    "Trulen, a crate-pushing puzzle game for the text terminal, by the Trulen developers.\n"
+    "Every file of the game is under the MIT licence:\n\n${TRULEN_LICENSE_TEXT}")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    COMMAND ${TRULEN_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian
+    VERBATIM)
+  add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME trulen)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/trulen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.example.trulen.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Last of all, what this install made and put is opened and noted (see the top).
 install(CODE [[
   get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
   string(SHA1 place "$ENV{DESTDIR}|${prefix}")
@@ -164,7 +190,7 @@ the storage places +, one at a time, never pulling. Fifty levels,
 several players with a name and a secret number, best scores per level
 and a ranking list. The game's texts are German; it runs in any
 terminal of at least 40 x 24 characters.]=])
-set(CPACK_PACKAGE_CONTACT "Trulen maintainers <trulen@localhost>")
+set(CPACK_PACKAGE_CONTACT "Trulen developers <trulen@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The package's install runs with its real prefix and the staging folder as DESTDIR, so the
 # manual pages made while installing name the paths of the installed package.

@@ -584,6 +584,30 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
     EXPECT_FALSE(file_exists(player_folder() + "/spieler.dat")) << "the game never ran";
 }
 
+// The desktop entry starts the game in a terminal, and it and the AppStream
+// metadata pass the validators of their formats; the licence comes along.
+TEST_F(InstalledGame, DesktopEntryAndMetadataAreValidAndTheLicenceIsThere) {
+    std::string desktop = prefix() + "/share/applications/trulen.desktop";
+    std::string metainfo = prefix() + "/share/metainfo/org.example.trulen.metainfo.xml";
+    ASSERT_TRUE(file_exists(desktop));
+    ASSERT_TRUE(file_exists(metainfo));
+    std::vector<std::uint8_t> bytes = read_file(desktop);
+    std::string entry(bytes.begin(), bytes.end());
+    for (const char* line : {"\nExec=trulen\n", "\nTerminal=true\n", "\nCategories=Game;LogicGame;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line << entry;
+    if (on_path("desktop-file-validate")) {
+        Outcome o = run({"desktop-file-validate", desktop});
+        EXPECT_EQ(o.status, 0) << describe(o);
+        EXPECT_EQ(o.out + o.err, "") << describe(o);
+    }
+    if (on_path("appstreamcli")) {
+        Outcome o = run({"appstreamcli", "validate", "--no-net", "--pedantic", metainfo});
+        EXPECT_EQ(o.status, 0) << describe(o);
+    }
+    bool debian = launcher_ == prefix() + "/games/trulen";
+    EXPECT_TRUE(file_exists(prefix() + (debian ? "/share/doc/trulen/copyright" : "/share/doc/trulen/LICENSE")));
+}
+
 // Installed under umask 077, all of it is open to every player.
 TEST_F(InstalledGame, FoldersAndFilesAreOpenToAllWhateverTheUmask) {
     std::string wrong = wrong_modes(prefix(), [&](const std::string& path) {
@@ -643,6 +667,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     std::vector<std::string> expected = {"./usr/games/trulen", "./usr/libexec/trulen/trulen",
                                          "./usr/share/man/man6/trulen.6.gz"};
     bool has_levels = file_exists(source_dir + "/data/trulen.dat");
+    for (const char* path : {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
+                             "./usr/share/applications/trulen.desktop",
+                             "./usr/share/metainfo/org.example.trulen.metainfo.xml"})
+        expected.push_back(path);
     if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
     if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
     for (const std::string& path : expected)
@@ -674,6 +702,15 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         ASSERT_EQ(elf.status, 0) << describe(elf);
         for (const char* mark : {"BIND_NOW", "GNU_RELRO", "__stack_chk_fail", "_chk@"})
             EXPECT_NE(elf.out.find(mark), std::string::npos) << mark << " missing:\n" << elf.out;
+    }
+
+    // Debian's own checks of a package find no error and nothing to warn of.
+    if (on_path("lintian")) {
+        Outcome checked = run({"lintian", "--fail-on", "error,warning", package});
+        EXPECT_EQ(checked.status, 0) << describe(checked);
+        for (const char* tag : {"\nE: ", "\nW: "}) {
+            EXPECT_EQ(("\n" + checked.out).find(tag), std::string::npos) << describe(checked);
+        }
     }
 
     // The same tree packs to the same bytes, in whatever build folder.
