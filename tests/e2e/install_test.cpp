@@ -642,6 +642,51 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) 
     }
 }
 
+// ---- What a machine lacks ----------------------------------------------------
+
+// play.sh and test.sh run by an ordinary user on a machine that lacks
+// packages: the line they print must work there, with sudo only where sudo is.
+TEST(MissingPackages, AnOrdinaryUserIsToldACommandThatWorksOnTheMachine) {
+    TempFolder folder;
+    change_mode(folder.path(), 0755);
+    std::string deps = folder.file("deps.sh");
+    write_file(deps, read_file(source_dir + "/scripts/deps.sh"));
+    change_mode(deps, 0644);
+    std::vector<std::string> as_user;
+    if (is_root()) {
+        if (!on_path("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is missing, so no ordinary user can be had";
+        as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    struct Case {
+        const char* what;
+        bool sudo;
+        const char* told;
+    };
+    for (const Case& c : {Case{"with sudo", true, "  sudo apt-get install -y trulen-no-such-package\n"},
+                          Case{"without sudo", false, "Run as root:\n  apt-get install -y trulen-no-such-package\n"}}) {
+        SCOPED_TRACE(c.what);
+        // A PATH with only what the check needs, and sudo or not.
+        std::string tools = folder.file(std::string("tools-") + (c.sudo ? "sudo" : "plain"));
+        fs::create_directories(tools);
+        change_mode(tools, 0755);
+        for (const char* tool : {"dpkg-query", "grep", "id"}) {
+            Outcome where = run({"sh", "-c", "command -v \"$0\"", tool});
+            ASSERT_EQ(where.status, 0) << tool;
+            fs::create_symlink(where.out.substr(0, where.out.find('\n')), tools + "/" + tool);
+        }
+        if (c.sudo) fs::create_symlink("/bin/false", tools + "/sudo");
+        std::vector<std::string> argv = as_user;
+        argv.insert(argv.end(), {"/bin/bash", "-c", "PATH=$0; source \"$1\"; ensure_packages --only trulen-no-such-package",
+                                 tools, deps});
+        Outcome o = run(argv);
+        EXPECT_EQ(o.status, 1) << describe(o);
+        EXPECT_NE(o.err.find(c.told), std::string::npos) << describe(o);
+        if (!c.sudo) {
+            EXPECT_EQ(o.err.find("sudo"), std::string::npos) << describe(o);
+        }
+    }
+}
+
 // ---- The Debian package -------------------------------------------------------
 
 // Built with the documented command. Installed by dpkg into a root of its own
