@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What a fresh Debian machine needs to build, package and test the game.
 # Sourced by play.sh, test.sh and the scripts.
 # To build and play:
