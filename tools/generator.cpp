@@ -139,13 +139,18 @@ bool tidy_room(Grid& g, int& floor_count) {
     return reached == floor_count;
 }
 
+// One bit per square of the room, walls included.
+constexpr int room_squares(int width, int height) { return (3 * width + 2) * (3 * height + 2); }
+
 struct Crates {
-    std::array<std::uint64_t, 4> w{};
+    static constexpr int capacity = 256;
+    std::array<std::uint64_t, capacity / 64> w{};
     bool test(int i) const { return (w[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1; }
     void set(int i) { w[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63); }
     void reset(int i) { w[static_cast<std::size_t>(i >> 6)] &= ~(std::uint64_t{1} << (i & 63)); }
     bool operator==(const Crates&) const = default;
 };
+static_assert(room_squares(max_room_width, max_room_height) <= Crates::capacity);
 
 struct CratesHash {
     std::size_t operator()(const std::pair<Crates, int>& k) const {
@@ -175,6 +180,7 @@ struct Candidate {
 // Breadth first from the solved room over pulls; the best-scoring start.
 Candidate farthest_start(const Grid& g, const std::vector<int>& targets, std::uint64_t max_states) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
+    if (h * w > Crates::capacity) return {};
     const int step[4] = {-w, w, -1, 1};
     auto open = [&](int at) { return floor_at(g, at / w, at % w); };
     Crates solved;
@@ -280,6 +286,9 @@ bool player_visited(const std::string& moves, int start, int w, int square) {
 }  // namespace
 
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
+    if (options.width < 1 || options.width > max_room_width || options.height < 1 ||
+        options.height > max_room_height)
+        return false;
     Random rng(options.seed);
     bool found = false;
     int best_score = -1;

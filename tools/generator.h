@@ -9,6 +9,11 @@
 
 namespace trulen::levels {
 
+// The largest room: with its outer wall it still fits the 19 x 16 playing
+// area, so every square of it has a place in the pull search's crate sets.
+inline constexpr int max_room_width = 5;   // templates
+inline constexpr int max_room_height = 4;
+
 struct GeneratorOptions {
     std::uint64_t seed = 1;
     int crates = 3;
@@ -29,7 +34,8 @@ struct GeneratedLevel {
     std::uint64_t solver_states = 0;
 };
 
-// Answers false when no try gave a level.
+// Answers false when no try gave a level, and at once for a room size
+// outside 1 to max_room_width by 1 to max_room_height.
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out);
 
 }  // namespace trulen::levels

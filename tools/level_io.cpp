@@ -1,59 +1,182 @@
-// File access for the level tool; every stream operation is checked.
+// File access for the level tool; every call is checked.
 #include "level_io.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace trulen::levels {
+namespace {
+
+std::string failed(const std::string& what, const std::string& path, int errno_value) {
+    return what + " " + printable(path) + ": " + std::strerror(errno_value);
+}
+
+// Where a write to `path` must land: what a symbolic link points to.
+bool write_target(const std::string& path, std::string& target, std::string& error) {
+    struct stat st {};
+    target = path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        error = failed("cannot follow the link", path, errno);
+        return false;
+    }
+    target = real;
+    std::free(real);
+    return true;
+}
+
+bool write_all(int fd, const std::string& contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool read_whole_file(const std::string& path, std::string& contents, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = failed("cannot open", path, errno);
         return false;
     }
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = failed("cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
         return false;
     }
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = failed("cannot read", path, errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);  // read only: nothing of ours can be lost here
     return true;
 }
 
 bool write_whole_file(const std::string& path, const std::string& contents, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create " + path;
+    std::string target;
+    if (!write_target(path, target, error)) return false;
+    mode_t mode = 0;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "cannot write " + printable(path) + ": not a plain file";
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    } else {
+        error = failed("cannot write", path, errno);
         return false;
     }
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = failed("cannot create a file in", folder, errno);
+        return false;
+    }
+    int failure = 0;
+    if (!write_all(fd, contents) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.c_str());
+        error = failed("cannot write", path, failure) + "; the file is left as it was";
         return false;
     }
     return true;
 }
 
-bool looks_like_level_file(const std::string& path, const std::string& contents) {
-    if (contents.empty() || contents.size() % level_record_size != 0) return false;
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".dat") == 0) return true;
-    for (unsigned char ch : contents)
-        if (ch < 32 && ch != '\n' && ch != '\r' && ch != '\t') return true;
-    return false;
+FileKind kind_of_contents(const std::string& contents) {
+    if (contents.empty()) return FileKind::Empty;
+    const bool control = std::any_of(contents.begin(), contents.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') || byte == 0x7f;
+    });
+    const bool whole_records = contents.size() % level_record_size == 0;
+    // Even a level of one row ends its line; records need not hold a control byte.
+    if (!control && (contents.find('\n') != std::string::npos || !whole_records)) return FileKind::Text;
+    return whole_records ? FileKind::Records : FileKind::Unknown;
 }
 
 std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelError>& errors, std::string& failure) {
     std::string contents;
     if (!read_whole_file(path, contents, failure)) return {};
-    if (!looks_like_level_file(path, contents)) return parse_collection(contents, errors);
     std::vector<TextLevel> levels;
-    for (std::size_t at = 0; at + level_record_size <= contents.size(); at += level_record_size) {
-        LevelRecord record;
-        for (std::size_t k = 0; k < level_record_size; ++k) record[k] = static_cast<std::uint8_t>(contents[at + k]);
-        levels.push_back(decode_record(record, "Level " + std::to_string(levels.size() + 1)));
+    switch (kind_of_contents(contents)) {
+    case FileKind::Empty:
+        failure = printable(path) + " is empty";
+        break;
+    case FileKind::Unknown:
+        failure = printable(path) + " is neither a text of levels nor a level file (" +
+                  std::to_string(contents.size()) + " bytes with control characters, not a whole number of " +
+                  std::to_string(level_record_size) + "-byte records)";
+        break;
+    case FileKind::Text:
+        levels = parse_collection(contents, errors);
+        if (levels.empty() && errors.empty()) failure = printable(path) + " holds no level";
+        break;
+    case FileKind::Records:
+        for (std::size_t at = 0; at + level_record_size <= contents.size(); at += level_record_size) {
+            LevelRecord record;
+            for (std::size_t k = 0; k < level_record_size; ++k)
+                record[k] = static_cast<std::uint8_t>(contents[at + k]);
+            levels.push_back(decode_record(record, "Level " + std::to_string(levels.size() + 1)));
+            levels.back().number = static_cast<int>(levels.size());
+        }
+        break;
     }
     return levels;
+}
+
+bool may_replace_with_records(const std::string& target, const std::string& input, std::string& error) {
+    struct stat out {}, in {};
+    if (::stat(target.c_str(), &out) != 0) return true;  // nothing there to lose; the write tells other faults
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        error = printable(target) + " is the input itself; not overwritten";
+        return false;
+    }
+    if (!S_ISREG(out.st_mode)) return true;
+    std::string contents;
+    if (!read_whole_file(target, contents, error)) return false;
+    if (kind_of_contents(contents) == FileKind::Text) {
+        error = printable(target) + " is a text, not a level file; not overwritten (are the file names the "
+                "wrong way round?)";
+        return false;
+    }
+    return true;
 }
 
 std::string records_of(const std::vector<TextLevel>& levels) {
@@ -88,7 +211,7 @@ bool parse_pick(const std::string& list, std::size_t count, std::vector<std::siz
             return false;
         }
         if (from < 1 || to < from || static_cast<std::size_t>(to) > count) return false;
-        for (long long k = from; k <= to; ++k) out.push_back(static_cast<std::size_t>(k - 1));
+        for (long long k = from; k <= to; ++k) out.push_back(static_cast<std::size_t>(k));
         at = end + 1;
     }
     return true;
@@ -96,34 +219,53 @@ bool parse_pick(const std::string& list, std::size_t count, std::vector<std::siz
 
 }  // namespace
 
-bool select_for_file(const std::vector<TextLevel>& all, const std::string& pick, std::vector<TextLevel>& chosen,
-                     std::vector<std::string>& messages) {
+bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused,
+                     const std::string& pick, std::vector<TextLevel>& chosen, std::vector<std::string>& messages) {
     chosen.clear();
+    // Each level by its number in the collection; a level not from a text counts by its place.
+    std::map<std::size_t, const TextLevel*> by_number;
+    std::map<std::size_t, const LevelError*> refused_by_number;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        by_number[all[i].number > 0 ? static_cast<std::size_t>(all[i].number) : i + 1] = &all[i];
+    for (const LevelError& e : refused)
+        if (e.number > 0) refused_by_number[static_cast<std::size_t>(e.number)] = &e;
+    std::size_t count = 0;
+    if (!by_number.empty()) count = by_number.rbegin()->first;
+    if (!refused_by_number.empty()) count = std::max(count, refused_by_number.rbegin()->first);
+
+    std::vector<std::size_t> numbers;
     if (!pick.empty()) {
-        std::vector<std::size_t> picks;
-        if (!parse_pick(pick, all.size(), picks)) {
-            messages.push_back("--pick " + pick + " does not name levels among 1 to " + std::to_string(all.size()));
+        if (!parse_pick(pick, count, numbers)) {
+            messages.push_back("--pick " + printable(pick) + " does not name levels among 1 to " +
+                               std::to_string(count));
             return false;
         }
-        for (std::size_t k : picks) chosen.push_back(all[k]);
     } else {
-        chosen = all;
-        if (chosen.size() > static_cast<std::size_t>(level_count)) {
-            messages.push_back(std::to_string(all.size()) + " levels, taking the first " +
-                               std::to_string(level_count) + " (choose others with --pick)");
-            chosen.resize(static_cast<std::size_t>(level_count));
-        }
+        for (std::size_t k = 1; k <= std::min(count, static_cast<std::size_t>(level_count)); ++k)
+            numbers.push_back(k);
+        if (count > static_cast<std::size_t>(level_count))
+            messages.push_back(std::to_string(count) + " levels, taking the first " + std::to_string(level_count) +
+                               " (choose others with --pick)");
     }
     bool ok = true;
-    for (const TextLevel& level : chosen) {
-        if (auto e = validate(level)) {
-            messages.push_back(e->text());
+    for (std::size_t k : numbers) {
+        if (auto e = refused_by_number.find(k); e != refused_by_number.end()) {
+            messages.push_back(e->second->text());
+            ok = false;
+        } else if (auto level = by_number.find(k); level != by_number.end()) {
+            if (auto fault = validate(*level->second)) {
+                messages.push_back(fault->text());
+                ok = false;
+            }
+            chosen.push_back(*level->second);
+        } else {
+            messages.push_back("no level " + std::to_string(k));
             ok = false;
         }
     }
     if (ok && chosen.size() != static_cast<std::size_t>(level_count)) {
-        messages.push_back(std::to_string(chosen.size()) + " levels, but the game needs exactly " +
-                           std::to_string(level_count));
+        messages.push_back(std::to_string(chosen.size()) + (chosen.size() == 1 ? " level" : " levels") +
+                           ", but the game needs exactly " + std::to_string(level_count));
         ok = false;
     }
     return ok;

@@ -10,22 +10,39 @@ namespace trulen::levels {
 
 // The whole file, or an error text.
 bool read_whole_file(const std::string& path, std::string& contents, std::string& error);
+
+// Replaces the file whole or not at all: the contents go to a new file in the
+// same folder, flushed to the disk, which is then renamed over the target
+// (over what a symbolic link points to, not the link). On any failure the
+// old file is left as it was and the new one removed. A new file gets the
+// mode the umask allows, a replaced one keeps its mode.
 bool write_whole_file(const std::string& path, const std::string& contents, std::string& error);
 
-// A level file is a run of 114-byte records; a text of levels never holds
-// control characters other than line ends and tabs.
-bool looks_like_level_file(const std::string& path, const std::string& contents);
+enum class FileKind { Empty, Text, Records, Unknown };
+
+// Decided by the contents alone: a text of levels never holds control
+// characters other than tabs and line ends; anything else is a level file
+// when it is a whole number of 114-byte records, and unknown otherwise.
+FileKind kind_of_contents(const std::string& contents);
 
 // Levels from either kind of file, titled "Level N" when from records.
-// Parse errors land in `errors`.
+// Parse errors land in `errors`. An empty file, a file of neither kind and a
+// text without a single level are failures.
 std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelError>& errors, std::string& failure);
+
+// Whether `build` may write its records to `target`: not over its own
+// input, and not over a text (most likely the collection, with the file names
+// the wrong way round). A missing target may always be written.
+bool may_replace_with_records(const std::string& target, const std::string& input, std::string& error);
 
 std::string records_of(const std::vector<TextLevel>& levels);
 
-// The levels a level file is built from: the ones `pick` names ("1-40,45"),
-// or the first fifty of a longer collection; each valid, fifty in all.
-// Answers false with the reasons in `messages`; notes land there as well.
-bool select_for_file(const std::vector<TextLevel>& all, const std::string& pick, std::vector<TextLevel>& chosen,
-                     std::vector<std::string>& messages);
+// The levels a level file is built from: the ones `pick` names ("1-40,45")
+// by their numbers in the collection, or the first fifty of a longer one;
+// each chosen one valid (one of `refused` when it failed to parse), fifty in
+// all. Levels not chosen may be faulty. Answers false with the reasons in
+// `messages`; notes land there as well.
+bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused,
+                     const std::string& pick, std::vector<TextLevel>& chosen, std::vector<std::string>& messages);
 
 }  // namespace trulen::levels

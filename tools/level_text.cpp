@@ -28,6 +28,12 @@ bool looks_like_board(const std::string& line) {
     return line.find('#') != std::string::npos && std::all_of(line.begin(), line.end(), is_board_char);
 }
 
+// A line of the notation alone: at the edge of a level only such a line is a
+// row, so that a title may begin with '#'.
+bool pure_board(const std::string& line) {
+    return line.find('#') != std::string::npos && std::all_of(line.begin(), line.end(), is_board_char);
+}
+
 std::string clean_title(std::string s) {
     std::size_t start = s.find_first_not_of(" ;'");
     s = start == std::string::npos ? std::string() : s.substr(start);
@@ -38,13 +44,35 @@ std::string clean_title(std::string s) {
 
 }  // namespace
 
+std::string counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return out;
+}
+
 std::string LevelError::text() const {
-    std::string out = "level '" + title + "'";
+    std::string out = "level '" + printable(title) + "'";
     if (line > 0) out += ", line " + std::to_string(line);
-    return out + ": " + message;
+    return out + ": " + printable(message);
 }
 
 std::vector<TextLevel> parse_collection(std::string_view text, std::vector<LevelError>& errors) {
+    static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
     std::vector<std::string> lines;
     for (std::size_t at = 0; at <= text.size();) {
         std::size_t end = text.find('\n', at);
@@ -53,6 +81,7 @@ std::vector<TextLevel> parse_collection(std::string_view text, std::vector<Level
         at = end + 1;
     }
     std::vector<TextLevel> levels;
+    int number = 0;             // of the last level, kept or refused
     std::string pending_title;  // a title standing alone before its level
     std::size_t i = 0;
     while (i < lines.size()) {
@@ -62,21 +91,30 @@ std::vector<TextLevel> parse_collection(std::string_view text, std::vector<Level
         }
         std::size_t block_end = i;
         while (block_end < lines.size() && !lines[block_end].empty()) ++block_end;
+        // The board runs from the first line of the notation alone to the last;
+        // lines outside it are text, whatever they begin with.
+        std::size_t board_first = block_end, board_last = block_end;
+        for (std::size_t k = i; k < block_end; ++k)
+            if (pure_board(lines[k])) {
+                if (board_first == block_end) board_first = k;
+                board_last = k;
+            }
         std::vector<std::string> before, after;
         TextLevel level;
         std::optional<LevelError> bad;
         bool board_done = false;
         for (std::size_t k = i; k < block_end; ++k) {
             const std::string& line = lines[k];
-            const int number = static_cast<int>(k) + 1;
-            if (looks_like_board(line) && !board_done) {
-                if (level.rows.empty()) level.line = number;
+            const int line_number = static_cast<int>(k) + 1;
+            const bool inside = k >= board_first && k <= board_last;
+            if (inside && looks_like_board(line) && !board_done) {
+                if (level.rows.empty()) level.line = line_number;
                 std::string row;
                 for (std::size_t col = 0; col < line.size(); ++col) {
                     char ch = line[col];
                     if (!is_board_char(ch)) {
                         if (!bad)
-                            bad = LevelError{"", number,
+                            bad = LevelError{"", line_number,
                                              "unknown character '" + std::string(1, ch) + "' in column " +
                                                  std::to_string(col + 1)};
                         ch = ' ';
@@ -88,24 +126,26 @@ std::vector<TextLevel> parse_collection(std::string_view text, std::vector<Level
                 before.push_back(line);
             } else {
                 board_done = true;
-                if (looks_like_board(line) && !bad)
-                    bad = LevelError{"", number, "text inside the level"};
+                if (inside && looks_like_board(line) && !bad)
+                    bad = LevelError{"", line_number, "text inside the level"};
                 after.push_back(line);
             }
         }
         if (level.rows.empty()) {
             if (!before.empty()) pending_title = clean_title(before.front());
         } else {
+            level.number = ++number;
             if (!before.empty())
                 level.title = clean_title(before.front());
             else if (!pending_title.empty())
                 level.title = pending_title;
             else if (!after.empty())
                 level.title = clean_title(after.front());
-            if (level.title.empty()) level.title = "Level " + std::to_string(levels.size() + errors.size() + 1);
+            if (level.title.empty()) level.title = "Level " + std::to_string(level.number);
             pending_title.clear();
             if (bad) {
                 bad->title = level.title;
+                bad->number = level.number;
                 errors.push_back(*bad);
             } else {
                 levels.push_back(std::move(level));
@@ -147,7 +187,7 @@ Census census_of(const TextLevel& level) {
 
 std::optional<LevelError> validate(const TextLevel& level) {
     auto error = [&](int row, std::string message) {
-        return LevelError{level.title, level.line > 0 ? level.line + row : 0, std::move(message)};
+        return LevelError{level.title, level.line > 0 ? level.line + row : 0, std::move(message), level.number};
     };
     const Extent e = extent_of(level);
     if (e.height == 0) return error(0, "empty level");
@@ -174,7 +214,8 @@ std::optional<LevelError> validate(const TextLevel& level) {
     if (players == 0) return error(0, "no player");
     const Census n = census_of(level);
     if (n.crates != n.targets)
-        return error(0, std::to_string(n.crates) + " crates but " + std::to_string(n.targets) + " storage places");
+        return error(0, counted(n.crates, "crate", "crates") + " but " +
+                            counted(n.targets, "storage place", "storage places"));
     if (n.crates == n.stored) return error(0, "no crate left to push onto a storage place");
     // The player's room, flooded through everything but walls, must not reach the margin.
     const int h = e.height + 2, w = e.width + 2;
@@ -206,16 +247,21 @@ std::optional<LevelError> validate(const TextLevel& level) {
 }
 
 LevelRecord encode_level(const TextLevel& level) {
+    // Only floor lies outside the extent, so the whole text is placed shifted
+    // to put the extent in the middle.
     const Extent e = extent_of(level);
-    const int left = (area_columns - e.width) / 2, top = (area_rows - e.height) / 2;
+    return encode_rows(level.rows, (area_columns - e.width) / 2 - e.left, (area_rows - e.height) / 2 - e.top);
+}
+
+LevelRecord encode_rows(const std::vector<std::string>& rows, int left, int top) {
     Board b{};
     int start_column = 0, start_row = 0;
-    for (int r = 0; r < e.height; ++r) {
-        const std::string& row = level.rows[e.top + r];
-        for (int c = 0; c < e.width; ++c) {
-            std::size_t at = static_cast<std::size_t>(e.left + c);
-            char ch = at < row.size() ? row[at] : ' ';
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const std::string& row = rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            const char ch = row[static_cast<std::size_t>(c)];
             const int column = left + c + 1, board_row = top + r + 1;
+            if (column < 1 || column > area_columns || board_row < 1 || board_row > area_rows) continue;
             CellCode code = Floor;
             switch (ch) {
             case '#': code = Wall; break;
@@ -259,6 +305,7 @@ TextLevel normalised(const TextLevel& level) {
     const Extent e = extent_of(level);
     TextLevel out;
     out.title = level.title;
+    out.number = level.number;
     out.line = level.line > 0 ? level.line + e.top : 0;
     for (int r = e.top; r < e.top + e.height; ++r) {
         const std::string& row = level.rows[r];

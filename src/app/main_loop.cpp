@@ -1,7 +1,6 @@
 // main_loop and choose_level.
 #include "app/main_loop.h"
 
-#include "app/current_level.h"
 #include "app/number.h"
 #include "app/quit.h"
 #include "board/game_screen.h"
@@ -75,7 +74,7 @@ void main_loop() {
         current_level = playable_highest_level(current_player);
         do {
             load_level(current_level);
-            draw_game_screen();
+            draw_game_screen(current_level);
             bool solved = play_level(true);
             store_result(solved);
             if (solved && current_level < last_level) {

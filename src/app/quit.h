@@ -1,5 +1,5 @@
 // The one orderly way out, which the key wait, the login and the level choice
-// reach up to.
+// reach up to. app/quit.cpp lists every way the program ends.
 #pragma once
 
 namespace trulen {

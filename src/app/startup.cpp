@@ -1,11 +1,9 @@
-// Start-up, quit_game, and the run that ties them together.
+// Start-up, and the run that ties it to the end of the game (see app/quit.cpp).
 #include "app/startup.h"
 
 #include <cerrno>
 
-#include "app/current_level.h"
 #include "app/main_loop.h"
-#include "app/quit.h"
 #include "app/title.h"
 #include "board/board.h"
 #include "board/level_file.h"
@@ -49,13 +47,6 @@ void reset_program_state() {
     level_file = RecordFile{};
     saved_video_mode = 0;
     current_level = 0;
-}
-
-void quit_game() {
-    close_file(player_file, here(0x0010));
-    goto_xy(1, 24);
-    set_video_mode(saved_video_mode);
-    end_program(0);
 }
 
 int run_game(Device& device) {

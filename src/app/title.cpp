@@ -2,11 +2,12 @@
 // random level played at random until a key is pressed.
 #include "app/title.h"
 
-#include "app/current_level.h"
+#include "app/main_loop.h"
 #include "board/board.h"
 #include "board/game_screen.h"
 #include "board/level_file.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "play/play.h"
 #include "play/random.h"
 #include "players/player_file.h"
@@ -48,7 +49,7 @@ namespace {
 // so nothing of it reaches the demo or the login.
 void take_waiting_key() {
     if (!key_pressed()) return;
-    if (read_key() == 0) read_key();
+    if (read_key() == key_char::extended) read_key();
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ void show_title_and_demo() {
         static_cast<std::uint8_t>(current_level + random_below(static_cast<std::uint16_t>(50 - current_level)));
     for (int level = 1; level <= current_player.highest_level; ++level)
         current_player.best_score[level] = static_cast<std::int16_t>(random_below(340) + 100);
-    draw_game_screen();
+    draw_game_screen(current_level);
     play_level(false);
     take_waiting_key();
 }

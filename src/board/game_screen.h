@@ -2,8 +2,11 @@
 // box and the level's top three.
 #pragma once
 
+#include <cstdint>
+
 namespace trulen {
 
-void draw_game_screen();
+// The panel shows `level`: its number, the player's best and the level's top three.
+void draw_game_screen(std::int16_t level);
 
 }  // namespace trulen

@@ -65,7 +65,7 @@ std::uint8_t read_key() {
     }
     device->present(model);
     Key key = device->take_key(model);
-    if (key.character == 0) pending_scan_code = key.scan;
+    if (key.character == key_char::extended) pending_scan_code = key.scan;
     return key.character;
 }
 

@@ -2,6 +2,7 @@
 #include "console/dialog.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "play/key_wait.h"
 
 namespace trulen {
@@ -26,19 +27,19 @@ void read_line(String10& text, bool& abort) {
     std::uint8_t key;
     do {
         key = wait_key();
-        if (key == 27) {
+        if (key == key_char::escape) {
             abort = true;
-        } else if (key == 8) {
+        } else if (key == key_char::backspace) {
             if (p > 1) {
                 --p;
-                write_char(8);
+                write_char(8);  // the teletype's step back, which erases nothing
             }
         } else if (key >= 32 && key <= 125 && p <= 10) {
             text.chars[p - 1] = key;
             ++p;
             write_char(key);
         }
-    } while (key != 13 && !abort);
+    } while (key != key_char::enter && !abort);
     text.length = static_cast<std::uint8_t>(p - 1);
 }
 

@@ -7,12 +7,8 @@
 namespace trulen {
 namespace {
 
+// The byte ESC that begins a sequence (and, alone, is the Esc key).
 constexpr std::uint8_t esc = 27;
-
-constexpr Key up{0, 72}, down{0, 80}, left{0, 75}, right{0, 77};
-constexpr Key home{0, 71}, end_key{0, 79}, insert{0, 82}, del{0, 83};
-constexpr Key page_up{0, 73}, page_down{0, 81};
-constexpr Key f(int n) { return Key{0, static_cast<std::uint8_t>(58 + n)}; }
 
 DecodeResult key(std::size_t length, Key k) { return {DecodeStatus::Key, length, k}; }
 DecodeResult swallowed(std::size_t length) { return {DecodeStatus::Swallowed, length, {}}; }
@@ -21,12 +17,12 @@ DecodeResult need_more() { return {DecodeStatus::NeedMore, 0, {}}; }
 // The final byte of a CSI or SS3 sequence without a number.
 bool letter_key(std::uint8_t final, Key& out) {
     switch (final) {
-    case 'A': out = up; return true;
-    case 'B': out = down; return true;
-    case 'C': out = right; return true;
-    case 'D': out = left; return true;
-    case 'H': out = home; return true;
-    case 'F': out = end_key; return true;
+    case 'A': out = keys::up; return true;
+    case 'B': out = keys::down; return true;
+    case 'C': out = keys::right; return true;
+    case 'D': out = keys::left; return true;
+    case 'H': out = keys::home; return true;
+    case 'F': out = keys::end; return true;
     default: return false;
     }
 }
@@ -34,7 +30,7 @@ bool letter_key(std::uint8_t final, Key& out) {
 // P..S: F1..F4 as SS3 sends them, and xterm's CSI 1;2P for Shift-F1.
 bool function_key(std::uint8_t final, Key& out) {
     if (final < 'P' || final > 'S') return false;
-    out = f(final - 'P' + 1);
+    out = keys::function(final - 'P' + 1);
     return true;
 }
 
@@ -42,15 +38,15 @@ bool function_key(std::uint8_t final, Key& out) {
 bool tilde_key(int n, Key& out) {
     switch (n) {
     case 1:
-    case 7: out = home; return true;
+    case 7: out = keys::home; return true;
     case 4:
-    case 8: out = end_key; return true;
-    case 2: out = insert; return true;
-    case 3: out = del; return true;
-    case 5: out = page_up; return true;
-    case 6: out = page_down; return true;
-    case 11: case 12: case 13: case 14: case 15: out = f(n - 10); return true;
-    case 17: case 18: case 19: case 20: case 21: out = f(n - 11); return true;
+    case 8: out = keys::end; return true;
+    case 2: out = keys::insert; return true;
+    case 3: out = keys::del; return true;
+    case 5: out = keys::page_up; return true;
+    case 6: out = keys::page_down; return true;
+    case 11: case 12: case 13: case 14: case 15: out = keys::function(n - 10); return true;
+    case 17: case 18: case 19: case 20: case 21: out = keys::function(n - 11); return true;
     default: return false;
     }
 }
@@ -59,7 +55,7 @@ DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
     // b[0] = ESC, b[1] = '['.
     if (n >= 3 && b[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
         if (n < 4) return stale ? swallowed(n) : need_more();
-        if (b[3] >= 'A' && b[3] <= 'E') return key(4, f(b[3] - 'A' + 1));
+        if (b[3] >= 'A' && b[3] <= 'E') return key(4, keys::function(b[3] - 'A' + 1));
         return swallowed(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
     }
     int first_parameter = -1;
@@ -101,11 +97,11 @@ DecodeResult decode_ss3(const std::uint8_t* b, std::size_t n, bool stale) {
 DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale);
 
 DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
-    if (n == 1) return stale ? key(1, Key{esc, 1}) : need_more();
+    if (n == 1) return stale ? key(1, keys::escape) : need_more();
     switch (b[1]) {
     case '[': return decode_csi(b, n, stale);
     case 'O': return decode_ss3(b, n, stale);
-    case esc: return key(1, Key{esc, 1});  // Esc twice: the first one stands alone
+    case esc: return key(1, keys::escape);  // Esc twice: the first one stands alone
     default:
         // Alt with a key, or a sequence we do not know: never Esc plus letters.
         if (b[1] >= 0x20 && b[1] <= 0x7F) return swallowed(2);
@@ -114,7 +110,7 @@ DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
             if (rest.status == DecodeStatus::NeedMore) return rest;
             return swallowed(1 + rest.length);
         }
-        return key(1, Key{esc, 1});
+        return key(1, keys::escape);
     }
 }
 
@@ -142,7 +138,7 @@ DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale) {
     if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000)) return swallowed(length);
     int code = cp437_from_code_point(cp);
     if (code < 0) return swallowed(length);
-    return key(length, Key{static_cast<std::uint8_t>(code), 0});
+    return key(length, keys::ordinary(static_cast<std::uint8_t>(code)));
 }
 
 }  // namespace
@@ -151,10 +147,10 @@ DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stal
     if (length == 0) return {DecodeStatus::Empty, 0, {}};
     std::uint8_t b = bytes[0];
     if (b == esc) return decode_escape(bytes, length, stale);
-    if (b == 0) return key(1, Key{0, 3});  // Ctrl-2 / Ctrl-Space, as the PC gives it
-    if (b == 8 || b == 127) return key(1, Key{8, 14});
-    if (b == 10 || b == 13) return key(1, Key{13, 28});
-    if (b < 0x80) return key(1, Key{b, 0});
+    if (b == 0) return key(1, keys::ctrl_2);  // Ctrl-2 / Ctrl-Space, as the PC gives it
+    if (b == 8 || b == 127) return key(1, keys::backspace);
+    if (b == 10 || b == 13) return key(1, keys::enter);
+    if (b < 0x80) return key(1, keys::ordinary(b));
     return decode_utf8(bytes, length, stale);
 }
 

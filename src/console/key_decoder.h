@@ -9,15 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace trulen {
+#include "console/keys.h"
 
-// A key as the PC keyboard gives it: character code and scan code. An
-// extended key has character code 0.
-struct Key {
-    std::uint8_t character;
-    std::uint8_t scan;
-    friend bool operator==(Key, Key) = default;
-};
+namespace trulen {
 
 enum class DecodeStatus : std::uint8_t { Empty, Key, NeedMore, Swallowed };
 

@@ -3,6 +3,7 @@
 
 #include "app/quit.h"
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace trulen {
 
@@ -12,8 +13,8 @@ void reset_key_wait() { current_score = 0; }
 
 std::uint8_t wait_key() {
     std::uint8_t key = read_key();
-    if (key == 0) key = read_key();
-    if (key == 3) quit_game();
+    if (key == key_char::extended) key = read_key();
+    if (key == key_char::ctrl_c || key == key_scan::ctrl_2) quit_game();
     return key;
 }
 

@@ -2,6 +2,7 @@
 #include "play/play.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "play/key_wait.h"
 #include "play/random.h"
 
@@ -82,14 +83,14 @@ Direction next_move(bool human) {
     }
     for (;;) {
         switch (wait_key()) {
-        case 27: return Direction::Quit;
-        case 72:
+        case key_char::escape: return Direction::Quit;
+        case key_scan::up:
         case '8': return Direction::Up;
-        case 80:
+        case key_scan::down:
         case '2': return Direction::Down;
-        case 77:
+        case key_scan::right:
         case '6': return Direction::Right;
-        case 75:
+        case key_scan::left:
         case '4': return Direction::Left;
         default: break;
         }
@@ -110,6 +111,11 @@ bool play_level(bool human) {
         }
     }
     current_score = static_cast<std::int16_t>(70 * crates_on_target + 101);
+    // The first pass runs with Direction::None: a step of length zero onto the
+    // player's own cell, which is floor or a storage place. It counts as a
+    // step like any other, costing the one point that the starting +101 pays
+    // for, and it puts the starting score on the screen; only the figure is
+    // not redrawn, having gone nowhere.
     Direction direction = Direction::None;
     // A level that starts solved is solved: nothing is asked, shown or signalled.
     bool solved = true;

@@ -6,26 +6,27 @@
 
 namespace trulen {
 
-RankingList ranking_list;
-
-void rank_insert(std::uint8_t& count, std::uint8_t capacity, String10 name, std::uint8_t level, std::int32_t score) {
+void rank_insert(RankingList& list, String10 name, std::uint8_t level, std::int32_t score) {
+    // No more places than the list has room for, whatever capacity it was given.
+    const int capacity = list.capacity < ranking_places ? list.capacity : ranking_places;
     int p = 1;
-    while (p <= count && ranking_list[p].score >= score) ++p;
+    while (p <= list.count && list.places[p].score >= score) ++p;
     if (p > capacity) return;  // ranks at or below the last place of a full list
-    if (count == capacity) --count;
-    for (int k = count; k >= p; --k) ranking_list[k + 1] = ranking_list[k];
-    ranking_list[p] = RankingEntry{name, level, score};
-    ++count;
+    if (list.count >= capacity) list.count = static_cast<std::uint8_t>(capacity - 1);
+    for (int k = list.count; k >= p; --k) list.places[k + 1] = list.places[k];
+    list.places[p] = RankingEntry{name, level, score};
+    ++list.count;
 }
 
 void show_ranking_list() {
-    std::uint8_t count = 0;
-    PlayerRecord& record = current_player;
+    // The records are read into a buffer of the list's own: `current_player` stays.
+    RankingList list;
+    PlayerRecord record;
     begin_scan(Place{module::ranking, 0x0001});
     clear_screen();
     std::int32_t records_read = 0;
     while (scan_next(record, Place{module::ranking, 0x0002})) {
-        rank_insert(count, ranking_places, record.name, record.highest_level, total_score(record));
+        rank_insert(list, record.name, record.highest_level, total_score(record));
         ++records_read;
     }
     end_scan(Place{module::ranking, 0x0003});
@@ -36,7 +37,7 @@ void show_ranking_list() {
     write_line_break();
     write_line_break();
     for (int r = 1; r <= rows; ++r) {
-        const RankingEntry& entry = ranking_list[r];
+        const RankingEntry& entry = list.places[r];
         write_number(r, 2);
         write_text(". ");
         write_glyphs(entry.name.data(), entry.name.size(), 10);

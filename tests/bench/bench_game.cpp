@@ -33,6 +33,7 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
+#include "level_text.h"
 #include "players/login.h"
 #include "players/player_file.h"
 #include "pty_session.h"
@@ -154,32 +155,6 @@ void wait_asleep(pid_t pid) {
 
 // ---- Fixture files ----------------------------------------------------------
 
-// A level drawn as text: '#' wall, '$' crate, '.' storage place, '*' crate on
-// a storage place, '@' the player, ' ' floor. Row 1 first.
-trulen::LevelRecord level_from_text(const std::vector<std::string>& rows) {
-    trulen::Board b;
-    int start_column = 0, start_row = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            int column = static_cast<int>(c) + 1, row = static_cast<int>(r) + 1;
-            trulen::CellCode code = trulen::Floor;
-            switch (rows[r][c]) {
-            case '#': code = trulen::Wall; break;
-            case '$': code = trulen::Crate; break;
-            case '.': code = trulen::Target; break;
-            case '*': code = trulen::CrateOnTarget; break;
-            case '@':
-                start_column = column;
-                start_row = row;
-                break;
-            default: break;
-            }
-            b.at(column, row) = code;
-        }
-    }
-    return trulen::encode_cells(b, start_column, start_row);
-}
-
 // The room the moves are played in. The crate in the corner never moves and
 // never stands on a storage place, so the level is never solved.
 const std::vector<std::string> bench_room = {
@@ -203,7 +178,8 @@ const std::vector<std::string> one_push_room = {
 };
 
 void write_level_file(const fs::path& path, const std::vector<std::string>& level) {
-    trulen::LevelRecord record = level_from_text(level);
+    // Drawn as text in the level tool's notation, from row 1 and column 1.
+    trulen::LevelRecord record = trulen::levels::encode_rows(level);
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < trulen::level_count; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
     write_file(path, bytes.data(), bytes.size());
@@ -301,19 +277,16 @@ struct Room {
     int score = 0;
     int crates = 0, on_target = 0;
 
+    // Read from the very record the game is given, so the two cannot differ.
     explicit Room(const std::vector<std::string>& rows) {
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                int x = static_cast<int>(c) + 1, y = static_cast<int>(r) + 1;
-                char ch = rows[r][c];
-                board.at(x, y) = ch == '#'   ? trulen::Wall
-                                 : ch == '$' ? trulen::Crate
-                                 : ch == '.' ? trulen::Target
-                                 : ch == '*' ? trulen::CrateOnTarget
-                                             : trulen::Floor;
-                if (ch == '$' || ch == '*') ++crates;
-                if (ch == '*') ++on_target;
-                if (ch == '@') column = x, row = y;
+        trulen::init_board_tables();
+        std::int8_t start_column = 0, start_row = 0;
+        trulen::decode_cells(trulen::levels::encode_rows(rows), board, start_column, start_row);
+        column = start_column, row = start_row;
+        for (int y = 1; y <= trulen::area_rows; ++y)
+            for (int x = 1; x <= trulen::area_columns; ++x) {
+                if (board.at(x, y) == trulen::Crate || board.at(x, y) == trulen::CrateOnTarget) ++crates;
+                if (board.at(x, y) == trulen::CrateOnTarget) ++on_target;
             }
         trulen::set_board_frame(board);
         score = 70 * on_target + 101 - 1;  // the first look at the board counts as a step

@@ -1,8 +1,10 @@
 // The play loop on the scripted device: move rules, scores, the solved
-// signal, Esc, and the autopilot.
+// signal with its waits and tones, Esc, and the autopilot.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -183,6 +185,27 @@ TEST(Play, SolvedSignalInItsOrder) {
     EXPECT_EQ(screen_line(24), std::string(25, ' ') + "GESCHAFFT");
     EXPECT_EQ(screen().cursor_column(), 34);
     EXPECT_EQ(screen().cursor_row(), 23);
+
+    // The same moments as the device recorded them: the steps take no time;
+    // then 100 ms, the bells, 100 ms, the text, and the two tones of a second each.
+    ASSERT_EQ(dev.waits.size(), 4U);
+    const std::int64_t start = dev.waits[0].start_ms;
+    const std::int64_t tone_at = start + 200;
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected_waits = {
+        {start, 100}, {start + 100, 100}, {tone_at, 1000}, {tone_at + 1000, 1000}};
+    for (std::size_t i = 0; i < expected_waits.size(); ++i) {
+        EXPECT_EQ(dev.waits[i].start_ms, expected_waits[i].first) << i;
+        EXPECT_EQ(dev.waits[i].length_ms, expected_waits[i].second) << i;
+    }
+    ASSERT_EQ(dev.tones.size(), 3U);
+    EXPECT_EQ(dev.tones[0].at_ms, tone_at);
+    EXPECT_EQ(dev.tones[0].hertz, 300);
+    EXPECT_EQ(dev.tones[1].at_ms, tone_at + 1000);
+    EXPECT_EQ(dev.tones[1].hertz, 400);
+    EXPECT_EQ(dev.tones[2].at_ms, tone_at + 2000);
+    EXPECT_EQ(dev.tones[2].hertz, 0);
+    EXPECT_EQ(dev.clock_ms, tone_at + 2000);
+    EXPECT_EQ(dev.bells, 3);  // the bells stay bells, beside the tones
 }
 
 TEST(Play, AutopilotStepsOncePerSecondAndLeavesTheKeyWaiting) {

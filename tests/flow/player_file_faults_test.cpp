@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/current_level.h"
 #include "app/startup.h"
 #include "board/board.h"
 #include "board/game_screen.h"
@@ -254,7 +253,6 @@ TEST_P(BrokenLastRecord, StopsTheReaderWithError100) {
     open_game_files(dev);
     init_board_tables();
     set_board_frame(board);
-    current_level = 1;
 
     int status = -1;
     try {
@@ -273,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"find_player", [] { find_player(String10::from("Nobody")); },
                                  "Runtime error 100 at 0040:0002."},
                       BrokenCase{"show_ranking_list", [] { show_ranking_list(); }, "Runtime error 100 at 0041:0002."},
-                      BrokenCase{"draw_game_screen", [] { draw_game_screen(); }, "Runtime error 100 at 0021:0001."}),
+                      BrokenCase{"draw_game_screen", [] { draw_game_screen(1); }, "Runtime error 100 at 0021:0001."}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerFileFaults, BrokenLastRecordStopsTheStartWithError100) {

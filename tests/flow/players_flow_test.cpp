@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/current_level.h"
 #include "board/board.h"
 #include "board/game_screen.h"
 #include "board/level_file.h"
@@ -95,6 +94,8 @@ TEST_F(PlayersFlow, EmptyFileRankingClearsAndDoesNothingElse) {
 
 TEST_F(PlayersFlow, RankingOfOneAndOfTwoEqualPlayers) {
     open_players({make_player("Anna", 3, {100, -50, 20})});
+    const PlayerRecord before = make_player("Eva", 2, {100, 42});
+    current_player = before;
     show_ranking_list();
     EXPECT_EQ(screen_line(1), "               Ebene  Punkte");
     EXPECT_EQ(screen_line(2), "");
@@ -102,7 +103,8 @@ TEST_F(PlayersFlow, RankingOfOneAndOfTwoEqualPlayers) {
     EXPECT_EQ(screen_line(4), "");
     ASSERT_EQ(dev.waits.size(), 1u);
     EXPECT_EQ(dev.waits[0].length_ms, 700);
-    EXPECT_EQ(current_player.name, String10::from("Anna"));  // the last record read
+    // The records are read into the list's own buffer: the player in memory stays.
+    EXPECT_EQ(encode_player(current_player), encode_player(before));
 
     close_file(player_file, Place{0, 0});
     dev.waits.clear();
@@ -159,9 +161,8 @@ TEST_F(PlayersFlow, GameScreenPanelCellForCell) {
     open_players({make_player("Anna", 2, {10, 300}), make_player("Bert", 2, {20, -5}),
                   make_player("Zehn Buchs", 2, {30, 300}), make_player("Dora", 2, {40, 250})});
     ASSERT_TRUE(decode_level(testing::level_from_text({"#####", "#@$.#", "#####"})));
-    current_level = 2;
     current_player = make_player("Eva", 2, {100, 42});
-    draw_game_screen();
+    draw_game_screen(2);
     std::vector<std::string> expected = {
         "▓▓▓▓▓",
         "▓@#+▓",

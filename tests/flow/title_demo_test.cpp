@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/current_level.h"
+#include "app/main_loop.h"
 #include "app/startup.h"
 #include "app/title.h"
 #include "board/board.h"
@@ -57,13 +57,38 @@ TEST_F(TitleDemo, TitlePictureCellForCell) {
     EXPECT_EQ(run_game(dev), 0);
 
     ASSERT_TRUE(title.has_value());
+    // The picture as the player sees it, written out here rather than taken
+    // from the game's own table, so that a slip in the table shows.
+    const std::vector<std::string> expected = {
+        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+        "▓                                     ▓",
+        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓  #####    ▓",
+        "▓ ▓   ▓▓▓▓▓▓   ▓▓▓▓▓▓  +++▓    #      ▓",
+        "▓ ▓ ▓#       #  #      +++▓    #      ▓",
+        "▓ ▓ ▓ ▓▓ ▓▓▓▓▓▓▓▓▓▓▓▓  +++▓    #      ▓",
+        "▓ ▓ ▓ ▓▓    ▓▓▓  ▓▓▓▓▓▓▓▓▓▓    #      ▓",
+        "▓ ▓ ▓ ▓▓  #      # ▓▓   # ▓    R      ▓",
+        "▓ ▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ▓▓▓▓▓▓ ▓    U      ▓",
+        "▓ ▓       # #         @   ▓    L      ▓",
+        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓    E      ▓",
+        "▓                              N      ▓",
+        "▓  Das sind Sie -> @ !                ▓",
+        "▓  Schieben Sie die Trulen  -> #      ▓",
+        "▓  zu ihren Lagerplaetzen -> +        ▓",
+        "▓                                     ▓",
+        "▓   Ein Lagerhausspiel fuer Knobler   ▓",
+        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+        "▓                                     ▓",
+        "▓ version 1.2          PC             ▓",
+        "▓                      Textmodus      ▓",
+        "▓ Dank an alle, die die Ebenen        ▓",
+        "▓   geprueft und geloest haben.       ▓",
+        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+    };
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(title_rows));
     for (int row = 0; row < title_rows; ++row) {
         ASSERT_EQ(std::strlen(TitlePicture[row]), static_cast<std::size_t>(title_columns)) << "row " << row + 1;
-        for (int column = 0; column < title_columns; ++column) {
-            char drawn = TitlePicture[row][column];
-            std::uint8_t expected = drawn == '|' ? wall_glyph : static_cast<std::uint8_t>(drawn);
-            EXPECT_EQ(title->cell(column, row), expected) << "column " << column + 1 << ", row " << row + 1;
-        }
+        EXPECT_EQ(title->row_text(row), expected[static_cast<std::size_t>(row)] + " ") << "row " << row + 1;
         EXPECT_EQ(title->cell(title_columns, row), ' ') << "column 40, row " << row + 1;
     }
     EXPECT_EQ(trimmed_row(*title, 25), "");

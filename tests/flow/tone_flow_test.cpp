@@ -1,6 +1,6 @@
-// The tones of the solved signal: their moments on the clock, which tone
-// device a terminal gets, and the sound output's stream as a device would
-// receive it (through a pipe standing in for the device).
+// Which tone device a terminal gets, and the sound output's stream as a
+// device would receive it (through a pipe standing in for the device). The
+// solved signal's tones on the clock are in the play flow tests.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "board/board.h"
-#include "board/level_file.h"
 #include "console/console.h"
 #include "console/tone.h"
 #include "fixtures.h"
-#include "play/play.h"
 #include "scripted_device.h"
 
 namespace trulen {
@@ -32,42 +29,6 @@ namespace {
 using testing::ScriptedDevice;
 using testing::Pipe;
 using testing::TempFolder;
-
-// ---- The solved signal on the virtual clock -----------------------------------
-
-TEST(SolvedSignal, TonesAndWaitsAtTheirMoments) {
-    ScriptedDevice dev;
-    set_console_device(&dev);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
-    ASSERT_TRUE(decode_level(testing::level_from_text({"#####", "#@$.#", "#####"})));
-    draw_board();
-    dev.right();
-
-    ASSERT_TRUE(play_level(true));
-
-    // The push takes no time; then 100 ms, the bells, 100 ms, the text, and
-    // the two tones of a second each.
-    ASSERT_EQ(dev.waits.size(), 4U);
-    const std::int64_t start = dev.waits[0].start_ms;
-    const std::int64_t tone_at = start + 200;
-    const std::vector<std::pair<std::int64_t, std::int64_t>> expected_waits = {
-        {start, 100}, {start + 100, 100}, {tone_at, 1000}, {tone_at + 1000, 1000}};
-    for (std::size_t i = 0; i < expected_waits.size(); ++i) {
-        EXPECT_EQ(dev.waits[i].start_ms, expected_waits[i].first) << i;
-        EXPECT_EQ(dev.waits[i].length_ms, expected_waits[i].second) << i;
-    }
-    ASSERT_EQ(dev.tones.size(), 3U);
-    EXPECT_EQ(dev.tones[0].at_ms, tone_at);
-    EXPECT_EQ(dev.tones[0].hertz, 300);
-    EXPECT_EQ(dev.tones[1].at_ms, tone_at + 1000);
-    EXPECT_EQ(dev.tones[1].hertz, 400);
-    EXPECT_EQ(dev.tones[2].at_ms, tone_at + 2000);
-    EXPECT_EQ(dev.tones[2].hertz, 0);
-    EXPECT_EQ(dev.clock_ms, tone_at + 2000);
-    EXPECT_EQ(dev.bells, 3);  // the bells stay bells, beside the tones
-}
 
 // ---- Which tone device a terminal gets ------------------------------------------
 

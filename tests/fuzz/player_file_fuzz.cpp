@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/current_level.h"
 #include "app/startup.h"
 #include "board/board.h"
 #include "board/game_screen.h"
@@ -118,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         [] { show_ranking_list(); });
     FUZZ_CHECK(broken == (status == 100), "show_ranking_list: status %d", status);
 
-    current_level = static_cast<std::int16_t>(1 + (choices & 0x3F) % 50);
+    const auto level = static_cast<std::int16_t>(1 + (choices & 0x3F) % 50);
     current_player = whole_records > 0 ? record_at(file, 0) : PlayerRecord{};
     status = run_reader(device, "draw_game_screen", "Runtime error 100 at 0021:0001.", broken,
-                        [] { draw_game_screen(); });
+                        [level] { draw_game_screen(level); });
     FUZZ_CHECK(broken == (status == 100), "draw_game_screen: status %d", status);
 
     // The readers only read: the file is as it was.

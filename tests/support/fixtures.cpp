@@ -11,28 +11,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "level_text.h"
+
 namespace trulen::testing {
 
-LevelRecord level_from_text(const std::vector<std::string>& rows) {
-    Board cells{};
-    int start_column = 0, start_row = 0;
-    int r = 1;
-    for (const std::string& row : rows) {
-        for (int c = 1; c <= static_cast<int>(row.size()); ++c) {
-            switch (row[static_cast<std::size_t>(c - 1)]) {
-            case '#': cells.at(c, r) = Wall; break;
-            case '$': cells.at(c, r) = Crate; break;
-            case '.': cells.at(c, r) = Target; break;
-            case '*': cells.at(c, r) = CrateOnTarget; break;
-            case '@': start_column = c, start_row = r; break;
-            case '+': cells.at(c, r) = Target, start_column = c, start_row = r; break;
-            default: break;
-            }
-        }
-        ++r;
-    }
-    return encode_cells(cells, start_column, start_row);
-}
+LevelRecord level_from_text(const std::vector<std::string>& rows) { return levels::encode_rows(rows); }
 
 void write_level_file(const std::vector<LevelRecord>& levels, int count) {
     std::ofstream out("trulen.dat", std::ios::binary | std::ios::trunc);

@@ -14,7 +14,8 @@ namespace trulen::testing {
 
 // A level in the common text notation ('#' wall, '$' crate, '.' storage place,
 // '*' crate on storage, '@' player, '+' player on storage, ' ' floor), its
-// first row at row 1 and first column at column 1.
+// first row at row 1 and first column at column 1: the level tool's encoder,
+// placing the rows as they stand.
 LevelRecord level_from_text(const std::vector<std::string>& rows);
 
 // Writes `levels` to trulen.dat in the current folder, the last one repeated

@@ -6,7 +6,7 @@
 namespace trulen::testing {
 
 ScriptedDevice& ScriptedDevice::type(std::string_view characters) {
-    for (char c : characters) key(Key{static_cast<std::uint8_t>(c), 0});
+    for (char c : characters) key(keys::ordinary(static_cast<std::uint8_t>(c)));
     return *this;
 }
 

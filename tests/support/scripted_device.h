@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "console/keys.h"
 
 namespace trulen::testing {
 
@@ -39,12 +40,12 @@ public:
     ScriptedDevice& type(std::string_view characters);
     ScriptedDevice& key(Key k);
     ScriptedDevice& key_at(std::int64_t at_ms, Key k);
-    ScriptedDevice& up() { return key(Key{0, 72}); }
-    ScriptedDevice& down() { return key(Key{0, 80}); }
-    ScriptedDevice& left() { return key(Key{0, 75}); }
-    ScriptedDevice& right() { return key(Key{0, 77}); }
-    ScriptedDevice& enter() { return key(Key{13, 28}); }
-    ScriptedDevice& esc() { return key(Key{27, 1}); }
+    ScriptedDevice& up() { return key(keys::up); }
+    ScriptedDevice& down() { return key(keys::down); }
+    ScriptedDevice& left() { return key(keys::left); }
+    ScriptedDevice& right() { return key(keys::right); }
+    ScriptedDevice& enter() { return key(keys::enter); }
+    ScriptedDevice& esc() { return key(keys::escape); }
 
     // What the program did.
     std::vector<Wait> waits;

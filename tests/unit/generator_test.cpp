@@ -3,6 +3,8 @@
 // the same level.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "generator.h"
 #include "solver.h"
 
@@ -45,6 +47,26 @@ TEST(Generator, SameSeedSameLevel) {
     ASSERT_TRUE(generate_level(small(12, 2), c));
     EXPECT_EQ(a.level.rows, b.level.rows);
     EXPECT_NE(a.level.rows, c.level.rows);
+}
+
+TEST(Generator, RoomSizesOutsideTheBoardAreRefusedAndTheLargestRuns) {
+    // Rooms of 17 x 17 squares and more once overran the pull search's crate sets.
+    for (auto [w, h] : {std::pair{5, 5}, {4, 6}, {6, 5}, {6, 6}, {0, 3}, {-3, 3}, {3, 0}}) {
+        GeneratorOptions o = small(1, 3);
+        o.width = w;
+        o.height = h;
+        o.tries = 200;
+        GeneratedLevel g;
+        EXPECT_FALSE(generate_level(o, g)) << w << "x" << h;
+    }
+    GeneratorOptions o = small(1, 3);
+    o.width = max_room_width;
+    o.height = max_room_height;
+    o.max_pull_states = 20'000;
+    GeneratedLevel g;
+    if (generate_level(o, g)) {
+        EXPECT_FALSE(validate(g.level)) << validate(g.level)->text();
+    }
 }
 
 }  // namespace

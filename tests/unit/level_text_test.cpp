@@ -90,6 +90,46 @@ TEST(Encoding, FullSizeLevelUsesRowSixteenAndColumnNineteen) {
     EXPECT_EQ(record[111], 0x00);
 }
 
+// Rows placed as they stand, the way the tests draw their levels: every cell
+// where its character puts it, "+" a start on a storage place, and nothing
+// outside the playing area.
+TEST(Encoding, RowsAsTheyStand) {
+    struct Cell {
+        int column, row;
+        CellCode code;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int left, top;
+        int start_column, start_row;  // 0, 0: no start
+        std::vector<Cell> cells;
+    } cases[] = {
+        {"from column 1 of row 1", {"#+$*#", " .@"}, 0, 0, 3, 2,
+         {{1, 1, Wall}, {2, 1, Target}, {3, 1, Crate}, {4, 1, CrateOnTarget}, {5, 1, Wall}, {2, 2, Target}, {3, 2, Floor}}},
+        {"player on a storage place", {"#+#"}, 0, 0, 2, 1, {{2, 1, Target}}},
+        {"moved right and down", {"@."}, 3, 2, 4, 3, {{4, 3, Floor}, {5, 3, Target}, {1, 1, Floor}}},
+        {"what falls outside is left out", {"$@", std::string(19, ' ') + "$$", "$"}, -1, 14, 1, 15,
+         {{1, 15, Floor}, {19, 16, Crate}}},
+        {"no player, no start", {"#$.#"}, 0, 0, 0, 0, {{2, 1, Crate}}},
+    };
+    init_board_tables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b{};
+        std::int8_t column = 0, row = 0;
+        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row), c.start_column != 0);
+        EXPECT_EQ(column, c.start_column);
+        EXPECT_EQ(row, c.start_row);
+        for (const Cell& cell : c.cells) EXPECT_EQ(b.at(cell.column, cell.row), cell.code) << cell.column << ", " << cell.row;
+    }
+    // Of the four crates there, the ones for column 0, column 20 and row 17 are nowhere.
+    Board b{};
+    std::int8_t column = 0, row = 0;
+    decode_cells(encode_rows(cases[3].rows, cases[3].left, cases[3].top), b, column, row);
+    EXPECT_EQ(std::count(b.cells.begin(), b.cells.end(), Crate), 1);
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> rows;
@@ -107,8 +147,8 @@ const RefusalCase refusal_cases[] = {
      }(), 26, "17 rows high"},
     {"two players", {"######", "#@$.@#", "######"}, 11, "second player"},
     {"no player", {"#####", "# $.#", "#####"}, 10, "no player"},
-    {"more crates than storage places", {"######", "#@$$.#", "######"}, 10, "2 crates but 1 storage places"},
-    {"more storage places than crates", {"######", "#@$..#", "######"}, 10, "1 crates but 2 storage places"},
+    {"more crates than storage places", {"######", "#@$$.#", "######"}, 10, "2 crates but 1 storage place"},
+    {"more storage places than crates", {"######", "#@$..#", "######"}, 10, "1 crate but 2 storage places"},
     {"every crate stored already", {"#####", "#@* #", "#####"}, 10, "no crate left"},
     {"open to the outside", {"#####", "#@$.", "#####"}, 11, "do not close"},
     {"empty", {}, 10, "empty level"},
@@ -181,6 +221,68 @@ TEST(Parsing, UnknownCharacterIsRefusedWithItsLine) {
     EXPECT_NE(errors[0].message.find("'x'"), std::string::npos);
 }
 
+TEST(Parsing, ByteOrderMarkAndTitlesThatBeginWithAWall) {
+    std::vector<LevelError> errors;
+    const auto levels = parse_collection(
+        "\xEF\xBB\xBF#####\n#@$.#\n#####\n\n"
+        "#2 Eine Kiste\n#####\n#@$.#\n#####\n\n"
+        "#3 standing alone\n\n#####\n#@$.#\n#####\n\n"
+        "#####\n#@$.#\n#####\n# 4, titled below\n",
+        errors);
+    ASSERT_TRUE(errors.empty()) << errors.front().text();
+    ASSERT_EQ(levels.size(), 4u);
+    const char* titles[] = {"Level 1", "#2 Eine Kiste", "#3 standing alone", "# 4, titled below"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(levels[i].title, titles[i]);
+        EXPECT_EQ(levels[i].number, static_cast<int>(i) + 1);
+        EXPECT_EQ(levels[i].rows, (std::vector<std::string>{"#####", "#@$.#", "#####"})) << titles[i];
+        EXPECT_FALSE(validate(levels[i]));
+    }
+    // A stray character inside a level is still its fault, not a title.
+    errors.clear();
+    EXPECT_TRUE(parse_collection("Typo\n#####\n#@$x#\n#####\n", errors).empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 3);
+}
+
+TEST(Parsing, LevelsAfterARefusedOneKeepTheirNumbersAndQuotedBytesAreEscaped) {
+    std::vector<LevelError> errors;
+    const auto levels = parse_collection(
+        "#####\n#@$.#\n#####\n\n"
+        "Bad \x1b[2J\n#####\n#@$\x07#\n#####\n\n"
+        "#####\n#@$.#\n#####\n",
+        errors);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0].number, 1);
+    EXPECT_EQ(levels[1].number, 3);
+    EXPECT_EQ(levels[1].title, "Level 3");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 2);
+    EXPECT_EQ(errors[0].text(), "level 'Bad \\x1b[2J', line 7: unknown character '\\x07' in column 4");
+    EXPECT_EQ(printable(std::string("a\0b\x7f\xc3\xa4~", 7)), "a\\x00b\\x7f\\xc3\\xa4~");
+}
+
+TEST(LevelFile, OnlyTheChosenLevelsMustBeSound) {
+    std::string text;
+    for (int i = 1; i <= 52; ++i)
+        text += "L" + std::to_string(i) + "\n#####\n" + (i == 51 ? "#@$?#" : i == 52 ? "#@$ #" : "#@$.#") +
+                "\n#####\n\n";
+    std::vector<LevelError> errors;
+    const auto all = parse_collection(text, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    std::vector<TextLevel> chosen;
+    std::vector<std::string> messages;
+    EXPECT_TRUE(select_for_file(all, errors, "", chosen, messages));
+    EXPECT_TRUE(select_for_file(all, errors, "1-49,52", chosen, messages) == false);
+    messages.clear();
+    EXPECT_FALSE(select_for_file(all, errors, "2-51", chosen, messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("level 'L51', line ", 0), 0u) << messages[0];
+    messages.clear();
+    ASSERT_TRUE(select_for_file(all, errors, "50,1-49", chosen, messages));
+    EXPECT_EQ(chosen.front().title, "L50");
+}
+
 TEST(LevelFile, FewerThanFiftyAreRefusedMoreGiveTheFirstFiftyOrThePicked) {
     std::vector<TextLevel> all;
     for (int i = 1; i <= 60; ++i) {
@@ -190,28 +292,28 @@ TEST(LevelFile, FewerThanFiftyAreRefusedMoreGiveTheFirstFiftyOrThePicked) {
     }
     std::vector<TextLevel> chosen;
     std::vector<std::string> messages;
-    EXPECT_FALSE(select_for_file({all.begin(), all.begin() + 49}, "", chosen, messages));
+    EXPECT_FALSE(select_for_file({all.begin(), all.begin() + 49}, {}, "", chosen, messages));
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("49 levels, but the game needs exactly 50"), std::string::npos);
 
     messages.clear();
-    ASSERT_TRUE(select_for_file(all, "", chosen, messages));
+    ASSERT_TRUE(select_for_file(all, {}, "", chosen, messages));
     ASSERT_EQ(chosen.size(), 50u);
     EXPECT_EQ(chosen.back().title, "L50");
 
     messages.clear();
-    ASSERT_TRUE(select_for_file(all, "11-59,1", chosen, messages));
+    ASSERT_TRUE(select_for_file(all, {}, "11-59,1", chosen, messages));
     EXPECT_EQ(chosen.front().title, "L11");
     EXPECT_EQ(chosen.back().title, "L1");
 
     for (const char* bad : {"1-51,60-61", "0-49", "x", "1-50,", "5-4"}) {
         messages.clear();
-        EXPECT_FALSE(select_for_file(all, bad, chosen, messages)) << bad;
+        EXPECT_FALSE(select_for_file(all, {}, bad, chosen, messages)) << bad;
     }
 
     all[3].rows[1][1] = ' ';  // level 4 loses its player
     messages.clear();
-    EXPECT_FALSE(select_for_file(all, "", chosen, messages));
+    EXPECT_FALSE(select_for_file(all, {}, "", chosen, messages));
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
                             [](const std::string& m) { return m.find("level 'L4', line 10: no player") == 0; }));
 }
@@ -224,7 +326,7 @@ TEST(ShippedSet, LevelFileIsBuiltFromTheTextAndShowsAsIt) {
     ASSERT_TRUE(errors.empty()) << errors.front().text();
     std::vector<TextLevel> chosen;
     std::vector<std::string> messages;
-    ASSERT_TRUE(select_for_file(text_levels, "", chosen, messages)) << messages.front();
+    ASSERT_TRUE(select_for_file(text_levels, {}, "", chosen, messages)) << messages.front();
     ASSERT_TRUE(messages.empty());
 
     std::string shipped;

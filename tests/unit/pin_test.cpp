@@ -19,16 +19,19 @@ std::uint16_t pin(const std::string& name, const char (&keys)[5]) {
     return pin_value(String10::from(name), k);
 }
 
-// Worked out by hand from the starting value 0x1D5B, modulus 97 and base 0x2F.
+// Worked out by hand from the starting value 0x1D5B (7515), modulus 97 and
+// base 0x2F (47); the working is beside each value.
 TEST(PinValue, KnownValues) {
-    // "A": 7515 + 65 = 7580; 7580 mod 97 = 14, so the weights are 61..64.
-    EXPECT_EQ(pin("A", "1234"), 7580 + 49 * 61 + 50 * 62 + 51 * 63 + 52 * 64);
-    // No name: 7515 mod 97 = 46, weights 93..96.
-    EXPECT_EQ(pin("", "0000"), 7515 + 48 * (93 + 94 + 95 + 96));
-    // Ten bytes of 255: 7515 + 255 * 55 = 21540; mod 97 = 6, weights 53..56.
-    EXPECT_EQ(pin("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "9999"), 21540 + 57 * (53 + 54 + 55 + 56));
-    // The sum wraps in 16 bits: 7580 + 255 * 250 = 71330.
-    EXPECT_EQ(pin("A", "\xFF\xFF\xFF\xFF"), 71330 - 65536);
+    // "A": 7515 + 65 = 7580; 7580 mod 97 = 14, so the weights are 61..64:
+    // 7580 + 49 * 61 + 50 * 62 + 51 * 63 + 52 * 64 = 7580 + 2989 + 3100 + 3213 + 3328.
+    EXPECT_EQ(pin("A", "1234"), 20210);
+    // No name: 7515 mod 97 = 46, weights 93..96: 7515 + 48 * 378 = 7515 + 18144.
+    EXPECT_EQ(pin("", "0000"), 25659);
+    // Ten bytes of 255: 7515 + 255 * 55 = 21540; mod 97 = 6, weights 53..56:
+    // 21540 + 57 * 218 = 21540 + 12426.
+    EXPECT_EQ(pin("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "9999"), 33966);
+    // The sum wraps in 16 bits: 7580 + 255 * 250 = 71330, less 65536.
+    EXPECT_EQ(pin("A", "\xFF\xFF\xFF\xFF"), 5794);
 }
 
 TEST(PinValue, EveryPositionCounts) {

@@ -17,15 +17,15 @@ using Entries = std::vector<std::pair<std::string, std::int32_t>>;
 
 // Offers the entries in order to a fresh list of `capacity`; answers the list.
 Entries rank(std::uint8_t capacity, const Entries& offered) {
-    std::uint8_t count = 0;
+    RankingList ranking{.capacity = capacity};
     for (const auto& [name, score] : offered) {
-        std::uint8_t before = count;
-        rank_insert(count, capacity, String10::from(name), 7, score);
-        EXPECT_EQ(count, std::min<int>(before + 1, capacity));
+        std::uint8_t before = ranking.count;
+        rank_insert(ranking, String10::from(name), 7, score);
+        EXPECT_EQ(ranking.count, std::min<int>(before + 1, capacity));
     }
     Entries list;
-    for (int p = 1; p <= count; ++p)
-        list.emplace_back(std::string(ranking_list[p].name.view()), ranking_list[p].score);
+    for (int p = 1; p <= ranking.count; ++p)
+        list.emplace_back(std::string(ranking.places[p].name.view()), ranking.places[p].score);
     return list;
 }
 
@@ -100,12 +100,12 @@ TEST(RankInsert, AlwaysTheBestInOrder) {
 }
 
 TEST(RankInsert, KeepsNameAndLevel) {
-    std::uint8_t count = 0;
-    rank_insert(count, 3, String10::from("Bartholomaeus"), 42, 7);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(ranking_list[1].name.view(), "Bartholoma");
-    EXPECT_EQ(ranking_list[1].level, 42);
-    EXPECT_EQ(ranking_list[1].score, 7);
+    RankingList ranking{.capacity = 3};
+    rank_insert(ranking, String10::from("Bartholomaeus"), 42, 7);
+    ASSERT_EQ(ranking.count, 1);
+    EXPECT_EQ(ranking.places[1].name.view(), "Bartholoma");
+    EXPECT_EQ(ranking.places[1].level, 42);
+    EXPECT_EQ(ranking.places[1].score, 7);
 }
 
 }  // namespace
