@@ -67,8 +67,17 @@ done
 
 started=$SECONDS
 say "making a minimal $release root in $root"
-mmdebstrap --quiet --variant=minbase --include=git,ca-certificates "${options[@]}" \
-    "$release" "$root" "${sources[@]}" || die "mmdebstrap failed"
+# A second try after a failed first, since the mirror may drop a connection
+# that apt's own retries do not cover; mmdebstrap wants an empty target.
+for try in 1 2; do
+    if mmdebstrap --quiet --variant=minbase --include=git,ca-certificates "${options[@]}" \
+        "$release" "$root" "${sources[@]}"; then
+        break
+    fi
+    [ "$try" -eq 1 ] || die "mmdebstrap failed twice"
+    say "mmdebstrap failed; once more"
+    rm -rf --one-file-system "$root"
+done
 made=$SECONDS
 say "root made in $((made - started)) s"
 chroot "$root" dpkg-query -W -f '${Package}\n' | sort >"$work/packages-before"
