@@ -2,7 +2,8 @@
 # Builds the game and its benchmark in a Release build of their own and runs
 # the benchmark: the game driven through a pseudo-terminal, one table of
 # figures on standard output. Extra arguments go to the benchmark
-# (--moves N, --idle SECONDS, --levels FILE, --level-tool PATH, --game PATH).
+# (--moves N, --idle SECONDS, --levels FILE, --level-tool PATH, --game PATH,
+# --echo PATH).
 # Exits 1 when a figure misses its target.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,7 +13,7 @@ source "$root/scripts/deps.sh"
 # strace counts the game's write calls once more, beside its own counter.
 ensure_packages strace
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_SANITIZE=OFF >/dev/null
-targets=(trulen bench_game)
+targets=(trulen bench_game raw_echo)
 # The level tool's check is timed when the tool is part of the tree.
 if cmake --build "$build" --target help | grep -q '^trulen-level:'; then
     targets+=(trulen-level)

@@ -9,9 +9,10 @@ deb_packages=("${game_packages[@]}" dpkg-dev file)
 # To build and run every test besides: GoogleTest, libvterm for the pseudo-terminal
 # tests, man for the manual pages, lintian, desktop-file-validate and appstreamcli
 # for the package and its desktop files, clang and its runtime libraries for the
-# fuzz targets.
+# fuzz targets, localedef and its locale sources for the tests of terminals that
+# are not UTF-8.
 trulen_packages=("${deb_packages[@]}" libgtest-dev libvterm-dev man-db lintian desktop-file-utils appstream
-    clang libclang-rt-dev)
+    clang libclang-rt-dev locales)
 
 # ensure_packages [--game|--deb|--only] [EXTRA...]: the test list (or with --game
 # the game's alone, with --deb the package's, with --only none) plus EXTRA. As root the missing ones

@@ -14,7 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:?usage: scripts/fuzz.sh SECONDS [MAX_RUNS]}"
 max_runs="${2:--1}"
 build="${TRULEN_FUZZ_BUILD:-$here/build-fuzz}"
-targets=(key_decoder play player_file game)
+targets=(key_decoder terminal_input play player_file game level_text level_tool)
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTRULEN_FUZZ=ON -DTRULEN_SANITIZE=ON >/dev/null

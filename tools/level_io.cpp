@@ -121,14 +121,11 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
 
 FileKind kind_of_contents(const std::string& contents) {
     if (contents.empty()) return FileKind::Empty;
-    const bool control = std::any_of(contents.begin(), contents.end(), [](char ch) {
-        const auto byte = static_cast<unsigned char>(ch);
-        return (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') || byte == 0x7f;
-    });
     const bool whole_records = contents.size() % level_record_size == 0;
-    // Even a level of one row ends its line; records need not hold a control byte.
-    if (!control && (contents.find('\n') != std::string::npos || !whole_records)) return FileKind::Text;
-    return whole_records ? FileKind::Records : FileKind::Unknown;
+    // Records of levels smaller than the area always hold zero bytes; a text
+    // never does, and even a level of one row ends its line.
+    if (contents.find('\0') != std::string::npos) return whole_records ? FileKind::Records : FileKind::Unknown;
+    return whole_records && contents.find('\n') == std::string::npos ? FileKind::Records : FileKind::Text;
 }
 
 std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelError>& errors, std::string& failure) {
@@ -141,7 +138,7 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
         break;
     case FileKind::Unknown:
         failure = printable(path) + " is neither a text of levels nor a level file (" +
-                  std::to_string(contents.size()) + " bytes with control characters, not a whole number of " +
+                  std::to_string(contents.size()) + " bytes with zero bytes, not a whole number of " +
                   std::to_string(level_record_size) + "-byte records)";
         break;
     case FileKind::Text:

@@ -20,9 +20,10 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
 
 enum class FileKind { Empty, Text, Records, Unknown };
 
-// Decided by the contents alone: a text of levels never holds control
-// characters other than tabs and line ends; anything else is a level file
-// when it is a whole number of 114-byte records, and unknown otherwise.
+// Decided by the contents alone: a text never holds a zero byte, and a
+// level file (a whole number of 114-byte records) of levels smaller than the
+// area always does; one without a line end is records too. A file of zero
+// bytes that is not a whole number of records is neither.
 FileKind kind_of_contents(const std::string& contents);
 
 // Levels from either kind of file, titled "Level N" when from records.

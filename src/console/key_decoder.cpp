@@ -51,6 +51,31 @@ bool tilde_key(int n, Key& out) {
     }
 }
 
+// What of a CSI sequence's parameters and intermediates decides its key.
+struct CsiPrefix {
+    int first_parameter = -1;  // -1: none; capped at 9999
+    bool in_first = true;      // no byte but digits yet
+    bool intermediates = false;
+    std::size_t end = 2;       // the first byte that is neither
+};
+
+CsiPrefix scan_csi(const std::uint8_t* b, std::size_t n) {
+    CsiPrefix p;
+    std::size_t& i = p.end;
+    for (; i < n && b[i] >= 0x30 && b[i] <= 0x3F; ++i) {
+        if (!p.in_first) continue;
+        if (b[i] >= '0' && b[i] <= '9') {
+            int digit = b[i] - '0';
+            p.first_parameter = p.first_parameter < 0 ? digit : p.first_parameter * 10 + digit;
+            if (p.first_parameter > 9999) p.first_parameter = 9999;
+        } else {
+            p.in_first = false;
+        }
+    }
+    for (; i < n && b[i] >= 0x20 && b[i] <= 0x2F; ++i) p.intermediates = true;
+    return p;
+}
+
 DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
     // b[0] = ESC, b[1] = '['.
     if (n >= 3 && b[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
@@ -58,20 +83,9 @@ DecodeResult decode_csi(const std::uint8_t* b, std::size_t n, bool stale) {
         if (b[3] >= 'A' && b[3] <= 'E') return key(4, keys::function(b[3] - 'A' + 1));
         return swallowed(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
     }
-    int first_parameter = -1;
-    bool in_first = true;
-    std::size_t i = 2;
-    for (; i < n && b[i] >= 0x30 && b[i] <= 0x3F; ++i) {
-        if (!in_first) continue;
-        if (b[i] >= '0' && b[i] <= '9') {
-            int digit = b[i] - '0';
-            first_parameter = first_parameter < 0 ? digit : first_parameter * 10 + digit;
-            if (first_parameter > 9999) first_parameter = 9999;
-        } else {
-            in_first = false;
-        }
-    }
-    while (i < n && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+    CsiPrefix prefix = scan_csi(b, n);
+    int first_parameter = prefix.first_parameter;
+    std::size_t i = prefix.end;
     if (i == n) return stale ? swallowed(n) : need_more();
     std::uint8_t final = b[i];
     if (final < 0x40 || final > 0x7E) return swallowed(i);  // broken off: the odd byte is read anew
@@ -142,6 +156,28 @@ DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale) {
 }
 
 }  // namespace
+
+std::size_t shorten_unfinished(std::uint8_t* bytes, std::size_t length) {
+    if (length <= shortest_unfinished_limit || bytes[0] != esc) return length;
+    // Only CSI and SS3 run long; a UTF-8 character, with or without an Esc
+    // before it, and the Linux console's keys are decided within five bytes.
+    if (bytes[1] == 'O') return 2;  // SS3 ignores its modifier bytes
+    if (bytes[1] != '[' || bytes[2] == '[') return length;
+    // The same first parameter, written without leading zeros, and one byte
+    // standing for the other parameters and one for the intermediates.
+    CsiPrefix prefix = scan_csi(bytes, length);
+    std::size_t n = 2;
+    if (prefix.first_parameter >= 0) {
+        char digits[4];
+        std::size_t count = 0;
+        for (int value = prefix.first_parameter; count == 0 || value > 0; value /= 10)
+            digits[count++] = static_cast<char>('0' + value % 10);
+        while (count > 0) bytes[n++] = static_cast<std::uint8_t>(digits[--count]);
+    }
+    if (!prefix.in_first) bytes[n++] = ';';
+    if (prefix.intermediates) bytes[n++] = ' ';
+    return n;
+}
 
 DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale) {
     if (length == 0) return {DecodeStatus::Empty, 0, {}};

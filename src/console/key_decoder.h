@@ -30,4 +30,15 @@ inline constexpr int sequence_ms = 100;
 // soon: a lone Esc is Esc, and an unfinished sequence is swallowed.
 DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale);
 
+// The longest unfinished sequence `shorten_unfinished` leaves.
+inline constexpr std::size_t shortest_unfinished_limit = 8;
+
+// For `bytes` that decode_key answers with NeedMore: rewrites them in place
+// to an unfinished sequence of at most `shortest_unfinished_limit` bytes that
+// decodes to the same key or swallowed sequence, whatever bytes follow and
+// whether or not it goes stale. Answers the new length. A sequence may run to
+// any length (a CSI's parameters have no end in its grammar), while a reader
+// can only hold a few bytes of it.
+std::size_t shorten_unfinished(std::uint8_t* bytes, std::size_t length);
+
 }  // namespace trulen

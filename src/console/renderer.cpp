@@ -1,5 +1,5 @@
 // The renderer: differences between the model and the terminal, as
-// ECMA-48 cursor moves and UTF-8 glyphs.
+// ECMA-48 cursor moves and glyphs in the terminal's character set.
 #include "console/renderer.h"
 
 #include <algorithm>
@@ -16,27 +16,39 @@ void append_number(std::string& out, int n) {
     out.append(digits, static_cast<std::size_t>(length));
 }
 
-// The shortest sequence that takes the terminal's cursor to (column, row).
+// The line-drawing set goes on for each run of walls and off after it, before
+// anything else is written, so that no other text and no wait finds it on.
+void switch_line_drawing(FrontBuffer& front, bool on, std::string& out) {
+    if (front.line_drawing == on) return;
+    out += on ? "\x1b(0" : "\x1b(B";
+    front.line_drawing = on;
+}
+
+// The shortest sequence that takes the terminal's cursor to (column, row) of
+// the picture.
 void move_cursor(FrontBuffer& front, int column, int row, std::string& out) {
     if (front.cursor_row == row && front.cursor_column == column) return;
+    switch_line_drawing(front, false, out);
+    const int terminal_column = column + front.origin_column();
+    const int terminal_row = row + front.origin_row();
     if (front.cursor_row == row && front.cursor_column >= 0) {
-        if (column == 0) {
+        if (terminal_column == 0) {
             out += '\r';
         } else if (column == front.cursor_column - 1) {
             out += '\b';
         } else {
             out += "\x1b[";
-            append_number(out, column + 1);
+            append_number(out, terminal_column + 1);
             out += 'G';
         }
-    } else if (row == 0 && column == 0) {
+    } else if (terminal_row == 0 && terminal_column == 0) {
         out += "\x1b[H";
     } else {
         out += "\x1b[";
-        append_number(out, row + 1);
-        if (column > 0) {
+        append_number(out, terminal_row + 1);
+        if (terminal_column > 0) {
             out += ';';
-            append_number(out, column + 1);
+            append_number(out, terminal_column + 1);
         }
         out += 'H';
     }
@@ -44,12 +56,22 @@ void move_cursor(FrontBuffer& front, int column, int row, std::string& out) {
     front.cursor_row = row;
 }
 
+void put_glyph(FrontBuffer& front, std::uint8_t byte, std::string& out) {
+    if (front.charset.utf8) {
+        out += cp437_utf8(byte);
+        return;
+    }
+    std::uint8_t shown = front.charset.byte[byte];
+    switch_line_drawing(front, shown == checker_board, out);
+    out += static_cast<char>(shown == checker_board ? 'a' : shown);
+}
+
 void put_cell(FrontBuffer& front, std::uint8_t byte, int column, int row, std::string& out) {
-    out += cp437_utf8(byte);
+    put_glyph(front, byte, out);
     front.cells[row * ScreenModel::columns + column] = byte;
     // After the terminal's last column the cursor waits to wrap: better not to
     // rely on where it is then.
-    if (column + 1 >= front.terminal_columns)
+    if (column + front.origin_column() + 1 >= front.terminal_columns)
         front.cursor_column = -1;
     else
         front.cursor_column = column + 1;
@@ -60,13 +82,15 @@ void put_cell(FrontBuffer& front, std::uint8_t byte, int column, int row, std::s
 void render_clear(FrontBuffer& front, std::string& out) {
     out += "\x1b[H\x1b[2J";
     front.cells.fill(' ');
-    front.cursor_column = 0;
-    front.cursor_row = 0;
+    // The terminal's corner is the picture's only when the picture is not centred.
+    bool at_corner = front.origin_column() == 0 && front.origin_row() == 0;
+    front.cursor_column = at_corner ? 0 : -1;
+    front.cursor_row = at_corner ? 0 : -1;
 }
 
 void render(const ScreenModel& model, FrontBuffer& front, std::string& out) {
-    const int shown_columns = std::min(ScreenModel::columns, front.terminal_columns);
-    const int shown_rows = std::min(ScreenModel::rows, front.terminal_rows);
+    const int shown_columns = std::min(ScreenModel::columns, front.terminal_columns - front.origin_column());
+    const int shown_rows = std::min(ScreenModel::rows, front.terminal_rows - front.origin_row());
     for (int r = 0; r < shown_rows; ++r) {
         const std::int16_t* shown = &front.cells[r * ScreenModel::columns];
         int c = 0;
@@ -89,6 +113,7 @@ void render(const ScreenModel& model, FrontBuffer& front, std::string& out) {
             ++c;
         }
     }
+    switch_line_drawing(front, false, out);
     int cursor_column = std::min(model.cursor_column(), shown_columns - 1);
     int cursor_row = std::min(model.cursor_row(), shown_rows - 1);
     move_cursor(front, std::max(cursor_column, 0), std::max(cursor_row, 0), out);

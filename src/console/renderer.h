@@ -3,12 +3,16 @@
 // It keeps what the terminal shows (the front) and writes only the cells that
 // differ, then puts the cursor where the model has it. Pure, so it is tested
 // and measured without a terminal.
+//
+// On a terminal larger than the picture the picture stands in its middle:
+// only here is that known. Positions in the front are the model's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "console/charset.h"
 #include "console/screen_model.h"
 
 namespace trulen {
@@ -20,15 +24,23 @@ struct FrontBuffer {
     int cursor_row = -1;
     int terminal_columns = 80;
     int terminal_rows = 24;
+    Charset charset;            // the terminal's own: UTF-8 unless told otherwise
+    bool line_drawing = false;  // the terminal's line-drawing set is switched on
 
     FrontBuffer() { forget(); }
+    // Where the picture's top left cell stands on the terminal (0-based).
+    int origin_column() const {
+        return terminal_columns > ScreenModel::columns ? (terminal_columns - ScreenModel::columns) / 2 : 0;
+    }
+    int origin_row() const { return terminal_rows > ScreenModel::rows ? (terminal_rows - ScreenModel::rows) / 2 : 0; }
     void forget() {
         cells.fill(-1);
         cursor_column = cursor_row = -1;
     }
 };
 
-// Appends to `out` a clear of the whole terminal and records it in `front`.
+// Appends to `out` a clear of the whole terminal and records it in `front`:
+// all of it blank, inside the picture and around it.
 void render_clear(FrontBuffer& front, std::string& out);
 
 // Appends to `out` what makes the terminal show `model`: changed cells, then

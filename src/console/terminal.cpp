@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +28,7 @@ struct termios raw_termios;
 volatile sig_atomic_t screen_active = 0;   // raw mode and the alternate screen are set
 volatile sig_atomic_t output_broken = 0;   // the terminal cannot be written any more
 volatile sig_atomic_t repaint_wanted = 0;  // resized or continued: paint everything anew
+volatile sig_atomic_t line_drawing_used = 0;  // the renderer may switch to the line-drawing set
 int handler_input_fd = 0;
 int handler_output_fd = 1;
 sigset_t wait_mask;  // the signal mask while the program sleeps or waits for a key
@@ -33,6 +36,9 @@ bool handlers_installed = false;
 
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_sequence[] = "\x1b[?1049l\x1b[?25h";
+// A break in the middle of a run of walls must not leave the line-drawing set
+// on: a terminal without an alternate screen (the Linux console) would keep it.
+constexpr char plain_set_sequence[] = "\x1b(B";
 
 void write_fixed(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -50,6 +56,7 @@ void write_fixed(const char* bytes, std::size_t length) {
 void restore_terminal() {
     if (!screen_active) return;
     screen_active = 0;
+    if (!output_broken && line_drawing_used) write_fixed(plain_set_sequence, sizeof plain_set_sequence - 1);
     if (!output_broken) write_fixed(leave_sequence, sizeof leave_sequence - 1);
     ::tcsetattr(handler_input_fd, TCSANOW, &saved_termios);
 }
@@ -164,7 +171,8 @@ constexpr int need_rows = 24;
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+TerminalDevice::TerminalDevice(int input_fd, int output_fd, Clock clock)
+    : input_fd_(input_fd), output_fd_(output_fd), clock_(clock) {
     handler_input_fd = input_fd;
     handler_output_fd = output_fd;
 }
@@ -177,6 +185,10 @@ int TerminalDevice::enter_game_screen() {
     if (!::isatty(input_fd_) || !::isatty(output_fd_) || ::tcgetattr(input_fd_, &saved_termios) != 0 ||
         !terminal_size(output_fd_, columns, rows)) {
         say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.\n");
+        return error::device_not_ready;
+    }
+    if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
+        say("Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.\n");
         return error::device_not_ready;
     }
     if (columns < need_columns || rows < need_rows) {
@@ -199,6 +211,8 @@ int TerminalDevice::enter_game_screen() {
     screen_active = 1;
     front_.terminal_columns = columns;
     front_.terminal_rows = rows;
+    front_.charset = locale_charset();
+    line_drawing_used = !front_.charset.utf8;
     out_.assign(enter_sequence, sizeof enter_sequence - 1);
     render_clear(front_, out_);
     write_all(out_.data(), out_.size());
@@ -257,9 +271,16 @@ void TerminalDevice::hang_up() {
     end_program(255);
 }
 
-bool TerminalDevice::read_available() {
+// ---- Keys -----------------------------------------------------------------
+// The keys taken are the keys that decoding the whole byte stream at once
+// gives, however the system splits it into reads: a sequence is cut short
+// only by time (a lone Esc after lone_escape_ms, a begun sequence after
+// sequence_ms without a further byte), never where a read or the buffer ends.
+// While the key buffer is full nothing is read: the bytes wait in the system,
+// and the terminal's writes wait behind them.
+
+bool TerminalDevice::read_some() {
     for (;;) {
-        if (key_count_ == keys_.size()) return false;  // the keyboard buffer is full: keys wait in the system
         pollfd ready{input_fd_, POLLIN, 0};
         int n = ::poll(&ready, 1, 0);
         if (n < 0) {
@@ -271,22 +292,31 @@ bool TerminalDevice::read_available() {
         ssize_t got = ::read(input_fd_, bytes_.data() + byte_count_, bytes_.size() - byte_count_);
         if (got == 0) hang_up();
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
             if (errno == EIO) hang_up();
             runtime_error(error::device_read_fault, Place{module::terminal, 0x0004});
         }
         byte_count_ += static_cast<std::size_t>(got);
-        last_byte_ms_ = now_ms();
-        decode_buffered(false);
+        last_byte_ms_ = clock_();
+        return true;
     }
+}
+
+void TerminalDevice::take_in() {
+    for (;;) {
+        decode_buffered(false);
+        // Full: what is read already waits here, and its time does not run out.
+        if (key_count_ == keys_.size()) return;
+        if (!read_some()) break;
+    }
+    if (byte_count_ > 0 && clock_() >= stale_at_ms()) decode_buffered(true);
 }
 
 void TerminalDevice::decode_buffered(bool stale) {
     std::size_t position = 0;
-    // A buffer full of one unfinished sequence will never finish here.
-    bool full = byte_count_ == bytes_.size();
     while (position < byte_count_ && key_count_ < keys_.size()) {
-        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale || full);
+        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale);
         if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
         if (result.status == DecodeStatus::Key) {
             keys_[(key_head_ + key_count_) % keys_.size()] = result.key;
@@ -296,10 +326,39 @@ void TerminalDevice::decode_buffered(bool stale) {
     }
     std::memmove(bytes_.data(), bytes_.data() + position, byte_count_ - position);
     byte_count_ -= position;
+    if (byte_count_ == bytes_.size() && key_count_ < keys_.size()) {
+        // One unfinished sequence fills the buffer: it is kept in a short form
+        // that decodes the same, so that its end can still be read.
+        byte_count_ = shorten_unfinished(bytes_.data(), byte_count_);
+        // The decoder leaves no sequence this long; should one be, it is
+        // decided rather than left to block the reading.
+        if (byte_count_ == bytes_.size()) decode_buffered(true);
+    }
 }
 
-int TerminalDevice::stale_after_ms() const {
-    return byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms;
+std::int64_t TerminalDevice::stale_at_ms() const {
+    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms);
+}
+
+Key TerminalDevice::next_key() {
+    Key key = keys_[key_head_];
+    key_head_ = (key_head_ + 1) % keys_.size();
+    --key_count_;
+    return key;
+}
+
+void TerminalDevice::wait_for_input(std::int64_t moment_ms) {
+    bool room = key_count_ < keys_.size();
+    if (room && byte_count_ > 0) moment_ms = std::min(moment_ms, stale_at_ms());
+    timespec timeout{};
+    timespec* limit = nullptr;
+    if (moment_ms != no_moment) {
+        timeout = timespec_from_ms(std::max<std::int64_t>(0, moment_ms - clock_()));
+        limit = &timeout;
+    }
+    pollfd ready{input_fd_, POLLIN, 0};
+    if (::ppoll(&ready, room ? 1 : 0, limit, &wait_mask) < 0 && errno != EINTR)
+        runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
 }
 
 void TerminalDevice::handle_signals(ScreenModel& screen) {
@@ -308,48 +367,36 @@ void TerminalDevice::handle_signals(ScreenModel& screen) {
 
 bool TerminalDevice::key_waiting(ScreenModel& screen) {
     handle_signals(screen);
-    read_available();
-    if (byte_count_ > 0 && now_ms() - last_byte_ms_ >= stale_after_ms()) decode_buffered(true);
+    take_in();
     return key_count_ > 0;
 }
 
 Key TerminalDevice::take_key(ScreenModel& screen) {
     for (;;) {
         handle_signals(screen);
-        read_available();
-        std::int64_t waited = now_ms() - last_byte_ms_;
-        if (byte_count_ > 0 && waited >= stale_after_ms()) decode_buffered(true);
-        if (key_count_ > 0) {
-            Key key = keys_[key_head_];
-            key_head_ = (key_head_ + 1) % keys_.size();
-            --key_count_;
-            return key;
-        }
-        pollfd ready{input_fd_, POLLIN, 0};
-        timespec timeout{};
-        timespec* limit = nullptr;
-        if (byte_count_ > 0) {
-            timeout = timespec_from_ms(stale_after_ms() - waited);
-            limit = &timeout;
-        }
-        if (::ppoll(&ready, 1, limit, &wait_mask) < 0 && errno != EINTR)
-            runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
+        take_in();
+        if (key_count_ > 0) return next_key();
+        wait_for_input(no_moment);
     }
 }
 
-std::int64_t TerminalDevice::now_ms() {
+std::int64_t TerminalDevice::monotonic_ms() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+std::int64_t TerminalDevice::now_ms() { return clock_(); }
+
 void TerminalDevice::sleep_until(std::int64_t moment_ms, ScreenModel& screen) {
     for (;;) {
         handle_signals(screen);
-        std::int64_t now = now_ms();
-        if (now >= moment_ms) return;
-        timespec timeout = timespec_from_ms(moment_ms - now);
-        ::ppoll(nullptr, 0, &timeout, &wait_mask);
+        // Keys that come meanwhile are taken in at once, as the PC's keyboard
+        // did in the background, so that a pause after a lone Esc is seen as
+        // the pause it was.
+        take_in();
+        if (clock_() >= moment_ms) return;
+        wait_for_input(moment_ms);
     }
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,18 @@ namespace trulen {
 
 class TerminalDevice final : public Device {
 public:
+    // The clock the device's key timing reads, in milliseconds.
+    using Clock = std::int64_t (*)();
+    static std::int64_t monotonic_ms();
+
+    // How many bytes one read takes at most, and how many keys wait decoded.
+    static constexpr std::size_t read_buffer_size = 256;
+    static constexpr std::size_t key_buffer_size = 256;
+
     // Keys are read from `input_fd`, the screen is written to `output_fd`.
-    TerminalDevice(int input_fd = 0, int output_fd = 1);
+    // A test may give a clock of its own to time the keys by; the waits still
+    // sleep on the real one.
+    TerminalDevice(int input_fd = 0, int output_fd = 1, Clock clock = monotonic_ms);
     ~TerminalDevice() override;
 
     int enter_game_screen() override;
@@ -35,9 +47,15 @@ public:
     void restore(const char* report) override;
 
 private:
-    bool read_available();          // false when nothing more is there now
+    void take_in();                 // reads and decodes all the key buffer has room for
+    bool read_some();               // false when nothing more is there now
     void decode_buffered(bool stale);
-    int stale_after_ms() const;     // how long the buffered bytes may wait for more
+    std::int64_t stale_at_ms() const;  // when the buffered bytes stop waiting for more
+    Key next_key();
+    // Sleeps until `moment_ms`, a byte comes, the buffered bytes' time is up,
+    // or a signal comes.
+    static constexpr std::int64_t no_moment = std::numeric_limits<std::int64_t>::max();
+    void wait_for_input(std::int64_t moment_ms);
     void handle_signals(ScreenModel& screen);
     void write_all(const char* bytes, std::size_t length);
     [[noreturn]] void hang_up();
@@ -50,11 +68,13 @@ private:
     bool presented_once_ = false;
 
     // Bytes read but not yet decoded, and the keys decoded but not yet taken
-    // (the PC's keyboard buffer).
-    std::array<std::uint8_t, 64> bytes_{};
+    // (the PC's keyboard buffer). Between reads the bytes are at most one
+    // unfinished sequence, or keys that wait for room in the key buffer.
+    Clock clock_;
+    std::array<std::uint8_t, read_buffer_size> bytes_{};
     std::size_t byte_count_ = 0;
     std::int64_t last_byte_ms_ = 0;
-    std::array<Key, 256> keys_{};
+    std::array<Key, key_buffer_size> keys_{};
     std::size_t key_head_ = 0;
     std::size_t key_count_ = 0;
 

@@ -384,9 +384,26 @@ private:
 };
 #endif
 
+bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// A game played over a remote login has its player at the other end: this
+// machine's speaker and sound device would sound for whoever sits here. The
+// terminal's own bell still rings where the player is. TRULEN_SOUND=off and
+// =on override the choice either way.
+bool tones_wanted() {
+    const char* choice = std::getenv("TRULEN_SOUND");
+    if (choice != nullptr && std::strcmp(choice, "off") == 0) return false;
+    if (choice != nullptr && std::strcmp(choice, "on") == 0) return true;
+    return !variable_set("SSH_CONNECTION") && !variable_set("SSH_TTY");
+}
+
 }  // namespace
 
 std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd) {
+    if (!tones_wanted()) return std::make_unique<SilentTone>();
     if (console_takes_tones(terminal_fd)) return std::make_unique<ConsoleSpeaker>(terminal_fd);
 #ifdef TRULEN_HAVE_ALSA
     if (!sound_output_possible()) return std::make_unique<SilentTone>();

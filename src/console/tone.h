@@ -26,6 +26,8 @@ public:
 
 // The best tone output this terminal and machine offer: the console's own
 // speaker, the sound system, or silence. `terminal_fd` is the player's terminal.
+// Silence over a remote login (SSH_CONNECTION or SSH_TTY set) and wherever
+// TRULEN_SOUND=off; TRULEN_SOUND=on asks for the tones over a remote login too.
 std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd);
 
 // Silences a console speaker tone and hushes a sound output; async-signal-safe,

@@ -1,6 +1,7 @@
 // The game as a player meets it, timed and counted through a real
-// pseudo-terminal: key to screen, Esc, bytes and writes per move, whole
-// screens, the cost of waiting, start-up, memory and the level check.
+// pseudo-terminal: key to screen, Esc, bytes and writes per move, a burst of
+// 300 arrows (beside a raw echo program of our own), whole screens, the cost
+// of waiting, start-up, memory and the level check.
 // Prints one table. Run by scripts/bench.sh; no part of the test run.
 //
 // Every figure of one table comes from the same run. The moves are played on
@@ -420,10 +421,61 @@ void print_table() {
     for (const Row& r : table) line(r.figure, r.measured, r.target, r.verdict);
 }
 
+// ---- 300 arrows in one write ------------------------------------------------------
+// Held arrow keys over a link that bunches them: the whole run of keys comes
+// in one read. The same driver serves the game and the raw echo program.
+
+constexpr int burst_arrows = 300;
+
+// Up, Down, Up, ...: the figure ends where it began.
+std::string arrow_burst() {
+    std::string bytes;
+    for (int i = 0; i < burst_arrows; ++i) bytes += i % 2 == 0 ? trulen::e2e::keys::up : trulen::e2e::keys::down;
+    return bytes;
+}
+
+struct BurstSample {
+    int moves = 0;        // as the screen tells once it is quiet; -1: it tells none
+    double millis = NAN;  // from the write until the final screen is out; NAN: it never was
+};
+
+BurstSample send_burst(PtySession& s, pid_t pid, const std::function<bool()>& final_screen,
+                       const std::function<int()>& moves_shown) {
+    std::string bytes = arrow_burst();
+    wait_asleep(pid);
+    auto sent = Clock::now();
+    s.send(bytes);
+    BurstSample b;
+    if (s.wait_until(final_screen, std::chrono::seconds(5))) b.millis = millis(s.last_arrival() - sent);
+    while (s.pump(std::chrono::milliseconds(100)) > 0) {
+    }
+    b.moves = moves_shown();
+    return b;
+}
+
+void add_burst_row(const std::string& what, const std::vector<BurstSample>& samples, bool with_target) {
+    int fewest = burst_arrows;
+    std::vector<double> times;
+    for (const BurstSample& b : samples) {
+        fewest = std::min(fewest, b.moves);
+        if (!std::isnan(b.millis)) times.push_back(b.millis);
+    }
+    std::string measured = (fewest < 0 ? std::string("left the level") : std::to_string(fewest)) + " of " +
+                           std::to_string(burst_arrows) + " moves made (fewest of " +
+                           std::to_string(samples.size()) + "); final screen ";
+    if (times.size() == samples.size())
+        measured += format("median %.2f ms, max %.2f ms after the write", percentile(times, 50), maximum(times));
+    else
+        measured += "not reached " + std::to_string(samples.size() - times.size()) + " times";
+    bool met = fewest == burst_arrows && times.size() == samples.size() && percentile(times, 50) < 10;
+    add("300 arrows in one write: " + what, measured, with_target ? "all 300, < 10 ms" : "", with_target ? met : -1);
+}
+
 // ---- The runs ---------------------------------------------------------------------
 
 struct Settings {
     std::string game = trulen::e2e::default_program();
+    std::string echo;
     std::string level_tool;
     std::string shipped_levels;
     int moves = 1000;
@@ -717,6 +769,30 @@ void main_run(const Settings& settings, const fs::path& folder) {
         format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), maximum(escape_ms)) + " (20 times)",
         "< 40 ms", maximum(escape_ms) < 40);
 
+    // 300 arrows in one write on the level as it starts: every one a step.
+    std::vector<BurstSample> bursts;
+    for (int i = 0; i < 10; ++i) {
+        wait_asleep(pid);
+        s.send(trulen::e2e::keys::escape);
+        game.expect_text("In welche Ebene ?");
+        game.settle(std::chrono::milliseconds(20));
+        wait_asleep(pid);
+        s.send(trulen::e2e::keys::enter);
+        room = Room(bench_room);
+        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
+        game.settle(std::chrono::milliseconds(20));
+        int start_column = room.column, start_row = room.row, start_score = room.score;
+        for (int k = 0; k < burst_arrows; ++k) room.move(0, k % 2 == 0 ? -1 : 1);
+        bursts.push_back(send_burst(
+            s, pid, [&] { return shows(s, room, start_column, start_row - 1, 0, 1); },
+            [&] {
+                if (!game_screen_shown(s, 1, nullptr)) return -1;
+                return start_score - std::atoi(s.text_at(28, 20, 5).c_str());
+            }));
+        if (bursts.back().moves != burst_arrows) break;
+    }
+    add_burst_row("the game", bursts, true);
+
     add("full screen: title picture", std::to_string(title_bytes) + " bytes (terminal set-up included)", "", -1);
     add("full screen: game screen (after the login)", std::to_string(game_screen_bytes) + " bytes", "<= 1500",
         game_screen_bytes <= 1500);
@@ -746,6 +822,32 @@ void main_run(const Settings& settings, const fs::path& folder) {
 
     add("memory: peak RSS (VmHWM), game without a tone", format("%.2f MiB", static_cast<double>(peak) / 1024.0),
         "< 6 MiB", peak < 6 * 1024);
+}
+
+// The raw echo program under the same driver as the game.
+void echo_run(const Settings& settings) {
+    if (settings.echo.empty() || ::access(settings.echo.c_str(), X_OK) != 0) {
+        add("300 arrows in one write: raw echo program", "n/a: no raw echo program built", "", -1);
+        return;
+    }
+    TempFolder folder;
+    Game echo(options_for(settings.echo, folder.path));
+    PtySession& s = echo.session;
+    auto count_shown = [&] { return std::atoi(s.text_at(1, 5, 5).c_str()); };
+    echo.expect([&] { return s.text_at(1, 5, 5) == "    0" && s.cell(1, 3) == U'@'; }, "the echo program's start");
+    std::vector<BurstSample> bursts;
+    for (int i = 0; i < 10; ++i) {
+        int before = count_shown();
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%5d", before + burst_arrows);
+        bursts.push_back(send_burst(
+            s, echo.pid(), [&] { return s.text_at(1, 5, 5) == expected && s.cell(1, 3) == U'@'; },
+            [&] { return count_shown() - before; }));
+    }
+    s.send("\x03");
+    auto status = s.wait_exit();
+    if (!status || !status->exited_with(0)) fail("the raw echo program did not end with status 0");
+    add_burst_row("raw echo program", bursts, false);
 }
 
 // A game with a tone: a level solved, its two tones, the next level. With
@@ -888,7 +990,7 @@ void solver_run(const Settings& settings) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: bench_game [--game PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
+                 "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
                  "Drives the game in a pseudo-terminal and prints one table of figures.\n");
 }
 
@@ -896,6 +998,9 @@ void usage() {
 
 int main(int argc, char** argv) {
     Settings settings;
+#ifdef TRULEN_RAW_ECHO
+    settings.echo = TRULEN_RAW_ECHO;
+#endif
 #ifdef TRULEN_LEVEL_TOOL
     settings.level_tool = TRULEN_LEVEL_TOOL;
 #endif
@@ -912,6 +1017,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--game") settings.game = value();
+        else if (a == "--echo") settings.echo = value();
         else if (a == "--level-tool") settings.level_tool = value();
         else if (a == "--levels") settings.shipped_levels = value();
         else if (a == "--moves") settings.moves = std::max(10, std::atoi(value().c_str()));
@@ -933,6 +1039,7 @@ int main(int argc, char** argv) {
         write_players(folder.path / "spieler.dat", 20);
         measure_start(settings, folder.path);
         main_run(settings, folder.path);
+        echo_run(settings);
         sound_run(settings, false);
         sound_run(settings, true);
         shipped_screens_run(settings);

@@ -30,7 +30,7 @@ TEST(FatalError, PlayerFileOfAPartRecordReportsErrorHundred) {
     std::size_t leave = bytes.rfind("\x1b[?1049l");
     ASSERT_NE(leave, std::string::npos);
     std::string game_screen;
-    for (std::string row : replay_screen(std::string_view(bytes).substr(0, leave), 80, 24)) {
+    for (std::string row : replay_screen(std::string_view(bytes).substr(0, leave), 80, 24, true)) {
         std::size_t width = 0;  // in characters, the walls being three bytes each
         for (char c : row) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         game_screen += row + std::string(width < 40 ? 40 - width : 0, ' ');

@@ -512,7 +512,8 @@ TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
 }
 
 // What the launcher refuses before the game starts: a sentence on standard
-// error, and 125 (the folder or the level file) or 127 (no game program).
+// error, and 2 (an argument), 125 (the folder or the level file) or 127 (no
+// game program).
 TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
     write_file(root_.file("a-file"), {'x'});
     std::string aside = root_.file("aside");
@@ -525,7 +526,7 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
         const char* told;
     };
     const std::vector<Case> cases = {
-        {"an argument", {"--help"}, {}, [] {}, 125, "keine Argumente"},
+        {"an unknown argument", {"--hilfe"}, {}, [] {}, 2, "unbekanntes Argument"},
         {"TRULEN_DIR names no folder", {}, {"TRULEN_DIR=" + root_.file("missing")}, [] {}, 125, "TRULEN_DIR"},
         {"no HOME", {}, {"HOME", "XDG_DATA_HOME"}, [] {}, 125, "HOME"},
         {"the folder cannot be made", {}, {"HOME=" + root_.file("a-file")}, [] {}, 125, "angelegt"},
@@ -614,6 +615,40 @@ TEST_F(InstalledGame, FoldersAndFilesAreOpenToAllWhateverTheUmask) {
         return path == launcher_ || path == game_ || fs::path(path).filename() == "trulen-level";
     });
     EXPECT_EQ(wrong, "");
+}
+
+// The installed command and the game program answer --help and --version as
+// command-line programs do, and any other argument with one line and status 2,
+// without starting the game or making a folder. The line never repeats the
+// argument, whose bytes could command the terminal.
+TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
+    const std::string version = std::string("trulen ") + TRULEN_VERSION + "\n";
+    for (const std::string& program : {launcher_, game_}) {
+        SCOPED_TRACE(program);
+        std::vector<std::string> changes = {"HOME=" + home(), "XDG_DATA_HOME=", "TRULEN_DIR="};
+        Outcome help = run({program, "--help"}, changes);
+        EXPECT_EQ(help.status, 0) << describe(help);
+        EXPECT_EQ(help.out.rfind("Aufruf: trulen [--help | --version]\n", 0), 0u) << describe(help);
+        EXPECT_NE(help.out.find("TRULEN_SOUND=off"), std::string::npos) << describe(help);
+        EXPECT_EQ(help.err, "");
+        Outcome shown = run({program, "--version"}, changes);
+        EXPECT_EQ(shown.status, 0) << describe(shown);
+        EXPECT_EQ(shown.out, version);
+        EXPECT_EQ(shown.err, "");
+        for (std::vector<std::string> arguments :
+             {std::vector<std::string>{"-h"}, {"--versio"}, {"--help", "--version"}, {"--version", "x"}, {""},
+              {"\x1b]2;owned\a\x1b[2J"}}) {
+            SCOPED_TRACE(::testing::PrintToString(arguments));
+            std::vector<std::string> argv = {program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            Outcome refused = run(argv, changes);
+            EXPECT_EQ(refused.status, 2) << describe(refused);
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, "trulen: unbekanntes Argument; das Spiel kennt nur --help und --version.\n");
+        }
+    }
+    EXPECT_FALSE(file_exists(player_folder())) << "no folder for a question";
+    EXPECT_FALSE(file_exists(elsewhere() + "/spieler.dat"));
 }
 
 // The pages name the paths of the install they came with: the prefix given

@@ -128,9 +128,14 @@ SessionOptions interactive_shell(const TempFolder& folder, const TempFolder& hom
 // The shell's cursor behind a fresh prompt, on the normal screen unless the
 // game could not leave its own (then the prompt stands over the game's row).
 bool at_prompt(const PtySession& shell, bool normal_screen = true) {
-    PtySession::Position cursor = shell.cursor();
     if (normal_screen && shell.alternate_screen()) return false;
-    return cursor.column == 3 && (normal_screen ? shell.row_text(cursor.row) == "$" : shell.text_at(1, cursor.row, 2) == "$ ");
+    // The shell knows nothing of the game's centred picture: its prompt stands
+    // at the terminal's own first column.
+    PtySession::Position from = shell.origin();
+    PtySession::Position cursor = shell.cursor();
+    int column = cursor.column + from.column;
+    return column == 3 && (normal_screen ? shell.row_text(cursor.row) == "$"
+                                         : shell.text_at(1 - from.column, cursor.row, 2) == "$ ");
 }
 
 ::testing::AssertionResult shows_prompt(PtySession& shell) {

@@ -291,7 +291,7 @@ TEST(PlayerFileFaults, FindPlayerFindsARecordBeforeABrokenEnd) {
     // The scan stops at the match: the broken end is met by the next full scan.
     TempFolder folder;
     std::vector<std::uint8_t> bytes = bytes_of({anna, bert});
-    bytes.resize(bytes.size() - 1);
+    bytes.pop_back();  // g++ 12 under the sanitizers warns falsely on resize(size - 1)
     write_bytes(bytes);
     ScriptedDevice dev;
     open_game_files(dev);

@@ -1,5 +1,6 @@
 // A machine with no sign of any sound output gets silence without the sound
-// library ever being started; any sign of one, and the library is asked.
+// library ever being started; any sign of one, and the library is asked. A
+// remote login gets silence unless the player asks for the tones.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/tone.h"
 #include "fixtures.h"
@@ -33,7 +36,7 @@ int thread_count() {
 void clear_sound_environment(const std::string& home) {
     for (const char* name : {"ALSA_CONFIG_PATH", "ALSA_CARD", "ALSA_PCM_CARD", "ALSA_PCM_NAME", "PULSE_SERVER",
                              "PIPEWIRE_REMOTE", "JACK_DEFAULT_SERVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME",
-                             "XDG_RUNTIME_DIR"})
+                             "XDG_RUNTIME_DIR", "SSH_CONNECTION", "SSH_TTY", "TRULEN_SOUND"})
         ASSERT_EQ(::unsetenv(name), 0) << name;
     ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
 }
@@ -95,6 +98,51 @@ TEST(ToneProbe, TheUsersSoundConfigurationIsASign) {
         }
         write_text(folder.path() + "/" + c.file, null_output);
         EXPECT_EQ(make_tone_output(terminal.fd[1])->kind(), ToneKind::SoundOutput) << c.name;
+    }
+}
+
+// Over a remote login the player is not at this machine: no tone sounds here
+// (the sound library is not even started) unless TRULEN_SOUND=on asks for it;
+// TRULEN_SOUND=off silences the tones anywhere.
+TEST(ToneProbe, ARemoteLoginIsSilentUnlessTheTonesAreAskedFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> environment;
+        ToneKind kind;
+    };
+    const Case cases[] = {
+        {"at the machine", {}, ToneKind::SoundOutput},
+        {"SSH_CONNECTION", {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}}, ToneKind::Silent},
+        {"SSH_TTY", {{"SSH_TTY", "/dev/pts/3"}}, ToneKind::Silent},
+        {"both", {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}, {"SSH_TTY", "/dev/pts/3"}}, ToneKind::Silent},
+        {"an empty SSH_TTY", {{"SSH_TTY", ""}}, ToneKind::SoundOutput},
+        {"asked for over ssh", {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}, {"TRULEN_SOUND", "on"}},
+         ToneKind::SoundOutput},
+        {"asked for at the machine", {{"TRULEN_SOUND", "on"}}, ToneKind::SoundOutput},
+        {"switched off at the machine", {{"TRULEN_SOUND", "off"}}, ToneKind::Silent},
+        {"switched off over ssh", {{"SSH_TTY", "/dev/pts/3"}, {"TRULEN_SOUND", "off"}}, ToneKind::Silent},
+        {"an unknown choice keeps the rule", {{"SSH_TTY", "/dev/pts/3"}, {"TRULEN_SOUND", "yes"}}, ToneKind::Silent},
+    };
+    Pipe terminal;
+    ASSERT_TRUE(terminal.ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        clear_sound_environment(folder.path());
+        // A sound output that opens anywhere: the null device.
+        write_text(folder.path() + "/sound.conf", null_output);
+        ASSERT_EQ(::setenv("ALSA_CONFIG_PATH", (folder.path() + "/sound.conf").c_str(), 1), 0);
+        for (const auto& [name, value] : c.environment) ASSERT_EQ(::setenv(name, value, 1), 0);
+        int threads_before = thread_count();
+        std::unique_ptr<ToneOutput> tone = make_tone_output(terminal.fd[1]);
+        if (std::string(c.name) == "at the machine" && tone->kind() == ToneKind::Silent)
+            GTEST_SKIP() << "built without the sound library";
+        EXPECT_EQ(tone->kind(), c.kind);
+        if (c.kind == ToneKind::Silent) {
+            tone->on(300);
+            EXPECT_EQ(thread_count(), threads_before);
+            tone->off();
+        }
     }
 }
 

@@ -289,5 +289,42 @@ TEST(KeyDecoder, StreamsDecodeKeyByKey) {
     }
 }
 
+// A sequence too long to hold is held short: the short form must decode as
+// the whole one would, whatever comes next and whether or not it goes stale.
+TEST(KeyDecoder, ShortenedSequencesDecodeAsTheirWholeForm) {
+    const std::string long_forms[] = {
+        "\x1b[" + std::string(300, '0') + "5",        // PgUp's number behind many zeros
+        "\x1b[" + std::string(300, '9'),              // a number past every key's
+        "\x1b[1;" + std::string(300, '5'),            // modifiers without end
+        "\x1b[?" + std::string(300, ';'),             // a report's parameters
+        "\x1b[2" + std::string(300, ' '),             // intermediates
+        "\x1b[" + std::string(150, '1') + std::string(150, '!'),
+        "\x1bO" + std::string(300, '5'),              // SS3 with a long modifier
+    };
+    const std::string continuations[] = {"", "~", "A", "P", "3~", ";2A", "!q", "\x01", "\x1b[B", "x", "\xc3\xa4"};
+    for (const std::string& form : long_forms) {
+        std::vector<std::uint8_t> short_form(form.begin(), form.end());
+        ASSERT_EQ(decode_key(short_form.data(), short_form.size(), false).status, More) << describe(form);
+        short_form.resize(shorten_unfinished(short_form.data(), short_form.size()));
+        EXPECT_LE(short_form.size(), shortest_unfinished_limit) << describe(form);
+        for (const std::string& next : continuations) {
+            for (bool stale : {false, true}) {
+                std::string whole = form + next;
+                std::string held = std::string(short_form.begin(), short_form.end()) + next;
+                DecodeResult a = decode(whole, stale), b = decode(held, stale);
+                SCOPED_TRACE(describe(form.substr(0, 12)) + "... then " + describe(next) + (stale ? " stale" : ""));
+                EXPECT_EQ(a.status, b.status);
+                if (a.status == K) {
+                    EXPECT_EQ(a.key, b.key);
+                }
+                // The bytes left after the sequence are the same bytes.
+                if (a.status != More) {
+                    EXPECT_EQ(whole.substr(a.length), held.substr(b.length));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trulen

@@ -8,18 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace trulen {
 namespace {
 
 // Just enough of a VT terminal for what the renderer may send: CUP, CHA, ED 2,
-// CR, BS, BEL and UTF-8 text with the deferred wrap of the last column.
-// Anything else is recorded as a fault.
+// CR, BS, BEL, the switch to the line-drawing set and back, and UTF-8 text
+// with the deferred wrap of the last column (or single bytes, as a Latin-1
+// terminal takes them). Anything else is recorded as a fault.
+//
+// Positions are the picture's, which stands centred on a larger terminal;
+// `terminal_at` reads the terminal's own cells.
 class TinyTerminal {
 public:
-    TinyTerminal(int columns, int rows)
-        : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows), U'?') {}
+    TinyTerminal(int columns, int rows, bool utf8 = true)
+        : columns_(columns),
+          rows_(rows),
+          origin_column_(columns > 40 ? (columns - 40) / 2 : 0),
+          origin_row_(rows > 25 ? (rows - 25) / 2 : 0),
+          utf8_(utf8),
+          cells_(static_cast<std::size_t>(columns * rows), U'?') {}
 
     void feed(const std::string& bytes) {
         std::size_t i = 0;
@@ -43,15 +53,23 @@ public:
         }
     }
 
-    char32_t at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
-    int column() const { return column_; }
-    int row() const { return row_; }
+    char32_t at(int column, int row) const { return terminal_at(column + origin_column_, row + origin_row_); }
+    char32_t terminal_at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    int column() const { return column_ - origin_column_; }
+    int row() const { return row_ - origin_row_; }
+    int terminal_column() const { return column_; }
+    int terminal_row() const { return row_; }
+    bool line_drawing() const { return line_drawing_; }
 
     std::vector<std::string> faults;
     int bells = 0;
 
 private:
     std::size_t escape(const std::string& s, std::size_t i) {
+        if (i + 2 < s.size() && s[i + 1] == '(' && (s[i + 2] == '0' || s[i + 2] == 'B')) {
+            line_drawing_ = s[i + 2] == '0';
+            return i + 3;
+        }
         if (i + 1 >= s.size() || s[i + 1] != '[') {
             faults.push_back("escape that is no CSI");
             return i + 1;
@@ -95,8 +113,12 @@ private:
 
     std::size_t text(const std::string& s, std::size_t i) {
         auto b = static_cast<unsigned char>(s[i]);
-        std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (b >= 0x80 && b < 0xC2) {
+        std::size_t length = !utf8_ || b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (!utf8_ && b >= 0x80 && b < 0xA0) {
+            faults.push_back("C1 control byte " + std::to_string(b));
+            return i + 1;
+        }
+        if (utf8_ && b >= 0x80 && b < 0xC2) {
             faults.push_back("bad UTF-8 lead byte " + std::to_string(b));
             return i + 1;
         }
@@ -107,6 +129,11 @@ private:
                 return i + k;
             }
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (line_drawing_) {
+            // Of the line-drawing set the renderer uses the checker board alone.
+            if (cp != 'a') faults.push_back("line-drawing character " + std::to_string(cp));
+            cp = U'\u2592';
         }
         if (wrap_pending_) {
             column_ = 0;
@@ -125,14 +152,28 @@ private:
     }
 
     int columns_, rows_;
+    int origin_column_, origin_row_;
+    bool utf8_;
     std::vector<char32_t> cells_;
     int column_ = 0, row_ = 0;
     bool wrap_pending_ = false;
+    bool line_drawing_ = false;
 };
 
 void type(ScreenModel& m, int column, int row, const std::string& bytes) {
     m.set_cursor(column, row);
     for (unsigned char b : bytes) m.put_glyph(b);
+}
+
+// The bytes of a clear and a first render of `m` onto a terminal of this size.
+std::string first_render(const ScreenModel& m, FrontBuffer& front, int columns, int rows) {
+    front.terminal_columns = columns;
+    front.terminal_rows = rows;
+    front.forget();
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    return out;
 }
 
 // A screen with everything in it: every byte value, the full width, the last row.
@@ -180,13 +221,8 @@ TEST(Renderer, FromABlankFrontTheTerminalShowsTheModelClippedToItsSize) {
     for (Size size : {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}, Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
         SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
         FrontBuffer front;
-        front.terminal_columns = size.columns;
-        front.terminal_rows = size.rows;
-        std::string out;
-        render_clear(front, out);
-        render(m, front, out);
         TinyTerminal t(size.columns, size.rows);
-        t.feed(out);
+        t.feed(first_render(m, front, size.columns, size.rows));
         EXPECT_EQ(t.faults, std::vector<std::string>{});
         expect_terminal_shows(t, m, size.columns, size.rows);
         EXPECT_EQ(t.row(), std::min(m.cursor_row(), size.rows - 1));
@@ -360,6 +396,111 @@ TEST(Renderer, ACursorOnRow25ShowsOnRow24) {
         EXPECT_EQ(t.row(), r.shown_row);
         EXPECT_EQ(t.column(), r.column);
     }
+}
+
+// On a larger terminal the picture stands in the middle, rounded down toward
+// the top left corner; everything around it is blank. After a resize the
+// front is forgotten and the clear and repaint put it in the new middle.
+TEST(Renderer, ThePictureStandsInTheMiddleOfALargerTerminal) {
+    struct Centred {
+        int columns, rows;
+        int origin_column, origin_row;  // where the picture's top left cell lands, 0-based
+    } sizes[] = {
+        {80, 24, 20, 0}, {40, 24, 0, 0},  {40, 25, 0, 0},   {41, 26, 0, 0},  {42, 27, 1, 1},
+        {81, 25, 20, 0}, {132, 43, 46, 9}, {200, 60, 80, 17}, {39, 24, 0, 0}, {30, 20, 0, 0},
+    };
+    const ScreenModel m = busy_model();
+    auto check = [&](const Centred& size, const std::string& out) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        TinyTerminal t(size.columns, size.rows);
+        t.feed(out);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        for (int r = 0; r < size.rows; ++r)
+            for (int c = 0; c < size.columns; ++c) {
+                int pc = c - size.origin_column, pr = r - size.origin_row;
+                bool inside = pc >= 0 && pc < 40 && pr >= 0 && pr < 25;
+                std::uint32_t expected = inside ? cp437_code_point(m.cell(pc, pr)) : U' ';
+                ASSERT_EQ(static_cast<std::uint32_t>(t.terminal_at(c, r)), expected)
+                    << "terminal column " << c + 1 << ", row " << r + 1;
+            }
+        // The model's cursor rests at column 21, row 13.
+        EXPECT_EQ(t.terminal_column(), size.origin_column + 20);
+        EXPECT_EQ(t.terminal_row(), size.origin_row + 12);
+    };
+    FrontBuffer resized;  // shown on each size before, as a terminal that is resized again and again
+    for (const Centred& size : sizes) {
+        FrontBuffer front;
+        check(size, first_render(m, front, size.columns, size.rows));
+        check(size, first_render(m, resized, size.columns, size.rows));
+    }
+}
+
+TEST(Charset, EachGlyphTheSetHasIsItsOwnByteAndAnyOtherAQuestionMark) {
+    struct Glyph {
+        const char* codeset;
+        std::uint8_t glyph;
+        int shown;  // the byte, or -1 for the line-drawing checker board
+    } glyphs[] = {
+        {"ISO-8859-1", 'A', 'A'},      {"ISO-8859-1", ' ', ' '},      {"ISO-8859-1", 0, ' '},
+        {"ISO-8859-1", 132, 0xE4},     {"ISO-8859-1", 148, 0xF6},     {"ISO-8859-1", 129, 0xFC},
+        {"ISO-8859-1", 142, 0xC4},     {"ISO-8859-1", 225, 0xDF},     {"ISO-8859-1", 155, 0xA2},
+        {"ISO-8859-1", 20, 0xB6},      {"ISO-8859-1", 255, 0xA0},     {"ISO-8859-1", 248, 0xB0},
+        {"ISO-8859-1", 178, -1},       {"ISO-8859-1", 176, '?'},      {"ISO-8859-1", 1, '?'},
+        {"ISO-8859-1", 127, '?'},      {"ISO-8859-1", 196, '?'},      {"ISO-8859-1", 224, '?'},
+        {"ANSI_X3.4-1968", '~', '~'},  {"ANSI_X3.4-1968", 132, '?'},  {"ANSI_X3.4-1968", 178, -1},
+        {"ANSI_X3.4-1968", 255, '?'},  {"ISO-8859-15", 132, 0xE4},    {"ISO-8859-15", 172, '?'},
+        // KOI8-R has its box drawings in C1 bytes too, which no terminal is sent.
+        {"KOI8-R", 205, 0xA0},         {"KOI8-R", 196, '?'},          {"KOI8-R", 132, '?'},
+        {"NO-SUCH-SET", 'x', 'x'},     {"NO-SUCH-SET", 132, '?'},     {"NO-SUCH-SET", 178, -1},
+    };
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(std::string(g.codeset) + ", glyph " + std::to_string(g.glyph));
+        Charset set = charset_for(g.codeset);
+        ASSERT_FALSE(set.utf8);
+        EXPECT_EQ(int(set.byte[g.glyph]), g.shown < 0 ? int(checker_board) : g.shown);
+    }
+    for (const char* name : {"UTF-8", "utf8", "utf-8", "UTF8"}) EXPECT_TRUE(charset_for(name).utf8) << name;
+}
+
+// Every glyph through a Latin-1 terminal: one byte each, no UTF-8 and no C1
+// byte, walls as the checker board in runs that switch the set on and off.
+TEST(Renderer, ALatin1TerminalGetsSingleBytesAndTheCheckerBoard) {
+    ScreenModel m;
+    for (int r = 0; r < 7; ++r) {
+        m.set_cursor(0, r);
+        for (int c = 0; c < 40; ++c) m.put_glyph(static_cast<std::uint8_t>((r * 40 + c) & 0xFF));
+    }
+    type(m, 0, 10, "\xb2\xb2 \x84\xb2");
+    m.set_cursor(5, 10);
+    FrontBuffer front;
+    front.charset = charset_for("ISO-8859-1");
+    std::string out;
+    render_clear(front, out);
+    render(m, front, out);
+    TinyTerminal t(80, 24, false);
+    t.feed(out);
+    EXPECT_EQ(t.faults, std::vector<std::string>{});
+    EXPECT_FALSE(t.line_drawing());
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 40; ++c) {
+            auto glyph = static_cast<std::uint8_t>((r * 40 + c) & 0xFF);
+            std::uint32_t point = cp437_code_point(glyph);
+            bool in_set = (point >= 0x20 && point < 0x7F) || (point >= 0xA0 && point <= 0xFF);
+            std::uint32_t expected = glyph == 178 ? 0x2592 : in_set ? point : '?';
+            ASSERT_EQ(static_cast<std::uint32_t>(t.at(c, r)), expected) << "glyph " << int(glyph);
+        }
+
+    // Byte by byte: one row of walls and an umlaut, the cursor resting behind it.
+    ScreenModel row;
+    type(row, 0, 10, "\xb2\xb2 \x84\xb2");
+    row.set_cursor(5, 10);
+    FrontBuffer latin1;
+    latin1.charset = charset_for("ISO-8859-1");
+    std::string clear;
+    render_clear(latin1, clear);
+    std::string bytes;
+    render(row, latin1, bytes);
+    EXPECT_EQ(bytes, "\x1b[11;21H\x1b(0aa\x1b(B \xe4\x1b(0a\x1b(B");
 }
 
 }  // namespace

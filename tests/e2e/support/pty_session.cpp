@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -47,12 +48,14 @@ std::size_t utf8_length(std::string_view text) {
 
 std::string variable_name(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
 
-// The child's environment: ours, with the terminal type of the terminal it
-// gets and without size variables that would contradict the pty's size.
+// The child's environment: ours, with the terminal type and the character set
+// of the terminal it gets and without size variables that would contradict
+// the pty's size.
 std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
     std::vector<std::string> result;
     auto overridden = [&](const std::string& name) {
         if (name == "TERM" || name == "COLUMNS" || name == "LINES") return true;
+        if (name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE") return true;
         for (const std::string& e : extra)
             if (variable_name(e) == name) return true;
         return false;
@@ -61,7 +64,13 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
         std::string assignment = *e;
         if (!overridden(variable_name(assignment))) result.push_back(assignment);
     }
-    result.emplace_back("TERM=xterm-256color");
+    auto given = [&](const char* name) {
+        for (const std::string& e : extra)
+            if (variable_name(e) == name) return true;
+        return false;
+    };
+    if (!given("TERM")) result.emplace_back("TERM=xterm-256color");
+    if (!given("LANG")) result.emplace_back("LANG=C.UTF-8");
     for (const std::string& e : extra) result.push_back(e);
     return result;
 }
@@ -188,11 +197,14 @@ struct TerminalEvents {
 };
 
 PtySession::PtySession(SessionOptions options)
-    : columns_(options.columns), rows_(options.rows), vterm_(vterm_new(options.rows, options.columns), vterm_free) {
+    : columns_(options.columns),
+      rows_(options.rows),
+      picture_positions_(options.picture_positions),
+      vterm_(vterm_new(options.rows, options.columns), vterm_free) {
     if (options.program.empty()) throw std::invalid_argument("no program to start");
     // The terminal is ready before the program can write its first byte.
     if (!vterm_) throw std::runtime_error("vterm_new failed");
-    vterm_set_utf8(vterm_.get(), 1);
+    vterm_set_utf8(vterm_.get(), options.utf8 ? 1 : 0);
     vterm_output_set_callback(vterm_.get(), TerminalEvents::reply, this);
     screen_ = vterm_obtain_screen(vterm_.get());
     vterm_screen_enable_altscreen(screen_, 1);
@@ -466,9 +478,15 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// Where the game's picture starts on a terminal of this size, less one: the
+// game centres it, rounding down, and never beyond the corner.
+PtySession::Position picture_origin(int columns, int rows) {
+    return {columns > 40 ? (columns - 40) / 2 : 0, rows > 25 ? (rows - 25) / 2 : 0};
+}
+
 }  // namespace
 
-std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows) {
+std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows, bool picture) {
     std::unique_ptr<VTerm, void (*)(VTerm*)> terminal(vterm_new(rows, columns), vterm_free);
     if (!terminal) throw std::runtime_error("vterm_new failed");
     vterm_set_utf8(terminal.get(), 1);
@@ -476,28 +494,44 @@ std::vector<std::string> replay_screen(std::string_view bytes, int columns, int 
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
     vterm_input_write(terminal.get(), bytes.data(), bytes.size());
+    PtySession::Position from = picture ? picture_origin(columns, rows) : PtySession::Position{0, 0};
+    int width = picture ? std::min(40, columns - from.column) : columns;
+    int height = picture ? std::min(25, rows - from.row) : rows;
     std::vector<std::string> result;
-    for (int r = 1; r <= rows; ++r) result.push_back(trimmed(screen_text(screen, columns, rows, 1, r, columns)));
+    for (int r = 1; r <= height; ++r)
+        result.push_back(trimmed(screen_text(screen, columns, rows, from.column + 1, from.row + r, width)));
     return result;
 }
 
-char32_t PtySession::cell(int column, int row) const { return screen_cell(screen_, columns_, rows_, column, row); }
-
-std::string PtySession::text_at(int column, int row, int length) const {
-    return screen_text(screen_, columns_, rows_, column, row, length);
+PtySession::Position PtySession::origin() const {
+    if (!picture_positions_ || !alternate_screen_) return {0, 0};
+    return picture_origin(columns_, rows_);
 }
 
-std::string PtySession::row_text(int row) const { return trimmed(text_at(1, row, columns_)); }
+char32_t PtySession::cell(int column, int row) const {
+    Position from = origin();
+    return screen_cell(screen_, columns_, rows_, from.column + column, from.row + row);
+}
+
+std::string PtySession::text_at(int column, int row, int length) const {
+    Position from = origin();
+    return screen_text(screen_, columns_, rows_, from.column + column, from.row + row, length);
+}
+
+std::string PtySession::row_text(int row) const {
+    Position from = origin();
+    return trimmed(text_at(1, row, columns_ - from.column));
+}
 
 bool PtySession::screen_contains(std::string_view text) const {
     for (int r = 1; r <= rows_; ++r)
-        if (row_text(r).find(text) != std::string::npos) return true;
+        if (screen_text(screen_, columns_, rows_, 1, r, columns_).find(text) != std::string::npos) return true;
     return false;
 }
 
 std::string PtySession::flowing_text() const {
     std::string out;
-    for (int r = 1; r <= rows_; ++r) out += text_at(1, r, columns_);
+    for (int r = 1; r <= rows_; ++r) out += screen_text(screen_, columns_, rows_, 1, r, columns_);
     return out;
 }
 
@@ -507,7 +541,7 @@ std::string PtySession::dump() const {
     for (int r = 1; r <= rows_; ++r) {
         std::snprintf(number, sizeof number, "%2d|", r);
         out += number;
-        out += row_text(r);
+        out += trimmed(screen_text(screen_, columns_, rows_, 1, r, columns_));
         out += '\n';
     }
     return out;
@@ -516,7 +550,8 @@ std::string PtySession::dump() const {
 PtySession::Position PtySession::cursor() const {
     VTermPos position{};
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &position);
-    return {position.col + 1, position.row + 1};
+    Position from = origin();
+    return {position.col + 1 - from.column, position.row + 1 - from.row};
 }
 
 std::string_view PtySession::bytes_since(std::uint64_t from) const {

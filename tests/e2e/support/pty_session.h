@@ -6,7 +6,10 @@
 // a guess: every wait is a poll() on the terminal (and on the child) with a
 // safety timeout that only keeps a broken run from hanging.
 //
-// Screen positions are 1-based, column first, as the game's own goto_xy.
+// Screen positions are 1-based, column first, as the game's own goto_xy. While
+// the game screen (the alternate screen) shows, they count from the corner of
+// the game's 40 x 25 picture, which the game centres on a larger terminal;
+// otherwise, and in sessions that ask for it, from the terminal's corner.
 #pragma once
 
 #include <sys/types.h>
@@ -65,7 +68,13 @@ struct SessionOptions {
     std::string working_folder;          // empty: the current folder
     int columns = 80;
     int rows = 24;
-    // Set in the child's environment besides TERM=xterm-256color ("NAME=value").
+    // The terminal takes UTF-8; else its bytes are single characters, as a
+    // Latin-1 terminal's.
+    bool utf8 = true;
+    // Positions count from the picture's corner while the game screen shows.
+    bool picture_positions = true;
+    // Set in the child's environment besides TERM=xterm-256color and
+    // LANG=C.UTF-8, which a test may set otherwise ("NAME=value").
     std::vector<std::string> environment;
     // Applied to the terminal's line settings before the program starts, so a
     // test can start it on settings that are not the defaults.
@@ -114,21 +123,25 @@ public:
     int rows() const { return rows_; }
     // The code point of a cell; an empty cell is a space.
     char32_t cell(int column, int row) const;
-    // One row as UTF-8, trailing spaces dropped.
+    // One row as UTF-8 from column 1 to the terminal's right edge, trailing spaces dropped.
     std::string row_text(int row) const;
     // `length` cells of a row from `column` on, as UTF-8, nothing dropped.
     std::string text_at(int column, int row, int length) const;
+    // Whether `text` shows anywhere on the terminal (within one row).
     bool screen_contains(std::string_view text) const;
-    // Every row at full width, one after the other: text that wrapped at the
+    // Every terminal row at full width, one after the other: text that wrapped at the
     // right edge reads on unbroken.
     std::string flowing_text() const;
-    // Every row, numbered, for failure messages.
+    // Every terminal row, numbered, for failure messages.
     std::string dump() const;
     struct Position {
         int column;
         int row;
     };
     Position cursor() const;
+    // How far positions are from the terminal's: (0, 0), or the picture's
+    // corner less one while the game screen shows on a larger terminal.
+    Position origin() const;
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen() const { return alternate_screen_; }
     bool alternate_screen_seen() const { return alternate_screen_seen_; }
@@ -168,6 +181,7 @@ private:
 
     int columns_;
     int rows_;
+    bool picture_positions_;
     pid_t pid_ = -1;
     int master_fd_ = -1;
     int slave_fd_ = -1;
@@ -187,7 +201,8 @@ private:
 
 // The rows (trailing spaces dropped) a fresh terminal of this size shows
 // after `bytes`: to look at a picture the program drew before it moved on.
-std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows);
+// With `picture`, the 40 x 25 cells of the game's centred picture alone.
+std::vector<std::string> replay_screen(std::string_view bytes, int columns, int rows, bool picture = false);
 
 // UTF-8 of one code point.
 std::string utf8(char32_t code_point);

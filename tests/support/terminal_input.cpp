@@ -1,0 +1,141 @@
+// The terminal device over a pipe with a clock of the test's, and the
+// decoder's answer for the whole stream.
+#include "terminal_input.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/screen_model.h"
+#include "console/terminal.h"
+#include "fixtures.h"
+
+namespace trulen::testing {
+namespace {
+
+std::int64_t test_clock_ms = 0;
+std::int64_t test_clock() { return test_clock_ms; }
+
+int wait_of(const std::string& pending) {
+    return pending.size() == 1 && pending[0] == 27 ? lone_escape_ms : sequence_ms;
+}
+
+// Decodes `pending` from its start, as far as it is decided: every byte when
+// `stale`, else up to an unfinished sequence at its end.
+void decode_pending(std::string& pending, bool stale, std::vector<Key>& keys) {
+    std::size_t at = 0;
+    while (at < pending.size()) {
+        DecodeResult r =
+            decode_key(reinterpret_cast<const std::uint8_t*>(pending.data()) + at, pending.size() - at, stale);
+        if (r.status == DecodeStatus::NeedMore) break;
+        if (r.status == DecodeStatus::Key) keys.push_back(r.key);
+        at += r.length;
+    }
+    pending.erase(0, at);
+}
+
+int unread(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+struct Game {
+    TerminalDevice& device;
+    ScreenModel screen;
+    std::vector<Key> keys;
+    bool take_one() {
+        if (!device.key_waiting(screen)) return false;
+        keys.push_back(device.take_key(screen));
+        return true;
+    }
+    void take_all() {
+        while (take_one()) {
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks) {
+    std::vector<Key> keys;
+    std::string pending;
+    int quiet_ms = 0;
+    for (const InputChunk& chunk : chunks) {
+        if (!chunk.bytes.empty()) quiet_ms = 0;
+        pending += chunk.bytes;
+        decode_pending(pending, false, keys);
+        quiet_ms += chunk.pause_ms;
+        if (!pending.empty() && quiet_ms >= wait_of(pending)) decode_pending(pending, true, keys);
+    }
+    decode_pending(pending, true, keys);
+    return keys;
+}
+
+TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
+    TerminalRun run;
+    // The terminal's side never blocks: a full pipe waits for the game to take keys.
+    Pipe line;
+    if (!line.ok || ::fcntl(line.fd[1], F_SETFL, ::fcntl(line.fd[1], F_GETFL) | O_NONBLOCK) != 0) {
+        run.fault = std::string("pipe: ") + std::strerror(errno);
+        return run;
+    }
+    const int read_fd = line.fd[0], write_fd = line.fd[1];
+    test_clock_ms = 1000;
+    TerminalDevice device(read_fd, -1, test_clock);
+    Game game{device, {}, {}};
+    for (const InputChunk& chunk : chunks) {
+        std::size_t done = 0;
+        while (done < chunk.bytes.size()) {
+            ssize_t written = ::write(write_fd, chunk.bytes.data() + done, chunk.bytes.size() - done);
+            if (written > 0) {
+                done += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && errno != EAGAIN) {
+                run.fault = std::string("write: ") + std::strerror(errno);
+                return run;
+            }
+            // The pipe is full: it empties only as the game takes keys.
+            if (!game.take_one()) {
+                run.fault = "the pipe is full, and no key waits: the device stopped reading";
+                return run;
+            }
+        }
+        // The game looks at the keyboard: the device reads what it has room for.
+        device.key_waiting(game.screen);
+        for (std::size_t i = 0; i < chunk.take && game.take_one(); ++i) {
+        }
+        if (chunk.pause_ms > 0) {
+            game.take_all();
+            if (unread(read_fd) != 0) {
+                run.fault = "every key taken, and bytes still wait in the pipe";
+                return run;
+            }
+            test_clock_ms += chunk.pause_ms;
+            device.key_waiting(game.screen);
+        }
+    }
+    game.take_all();
+    test_clock_ms += 1000;
+    game.take_all();
+    if (unread(read_fd) != 0) run.fault = "bytes left unread at the end";
+    run.keys = std::move(game.keys);
+    return run;
+}
+
+std::string describe_keys(const std::vector<Key>& keys) {
+    std::string out;
+    char one[16];
+    for (Key k : keys) {
+        std::snprintf(one, sizeof one, "(%u, %u) ", k.character, k.scan);
+        out += one;
+    }
+    return out;
+}
+
+}  // namespace trulen::testing
