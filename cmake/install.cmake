@@ -160,8 +160,8 @@ install(CODE [[
   file(WRITE "${record}" "# What the install to ${CMAKE_INSTALL_PREFIX} put there, for uninstall.cmake\n${text}\n")
 ]])
 
-# The uninstall: cmake --build BUILD --target uninstall for the prefix configured, or
-# cmake -DPREFIX=... -P BUILD/uninstall.cmake for another (DESTDIR as when installing).
+# The uninstall: cmake -P BUILD/uninstall.cmake (or the target uninstall) for the prefix
+# configured, cmake -DPREFIX=... -P BUILD/uninstall.cmake for another (DESTDIR as when installing).
 configure_file(${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY)
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DPREFIX=${CMAKE_INSTALL_PREFIX} -P ${CMAKE_BINARY_DIR}/uninstall.cmake
