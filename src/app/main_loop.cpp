@@ -26,16 +26,26 @@ void text_at(std::int16_t row, const char* text) {
 
 // After a level: a better score is stored and saved. The stored best is the
 // highest score reached, on every level alike, so a worse solve of the
-// highest level keeps it; the record is saved all the same.
-void store_result(bool solved) {
+// highest level keeps it; the record is saved all the same. Answers false
+// when a new player's name was taken by another game meanwhile.
+bool store_result(bool solved) {
     bool better = current_score > current_player.best_score[current_level];
-    bool highest_solved = solved && levels_reached(current_player) == current_level;
-    if (!better && !highest_solved) return;
+    bool highest_solved = solved && current_player.highest_level == current_level;
+    if (!better && !highest_solved) return true;
     if (better) current_player.best_score[current_level] = current_score;
     goto_xy(4, 22);
     write_number(total_score(current_player), 6);
     write_number(current_player.best_score[current_level], 8);
-    save_player(current_player);
+    return save_player(current_player);
+}
+
+// The same new name at another terminal reached the file first: its record
+// stays as it is, and this game, having nothing of its own stored yet, says
+// so and starts a new login.
+void name_taken() {
+    draw_dialog_frame();
+    text_at(13, "Name schon vergeben !");
+    wait_key();
 }
 
 }  // namespace
@@ -63,7 +73,7 @@ std::int16_t choose_level() {
         else
             valid = parse_number(text.view(), answer);
         if (valid && answer < 0) quit_game();
-        if (valid && answer <= playable_highest_level(current_player)) return answer;
+        if (valid && answer <= current_player.highest_level) return answer;
     }
 }
 
@@ -71,18 +81,24 @@ void main_loop() {
     for (;;) {
         show_ranking_list();
         login(current_player);
-        current_level = playable_highest_level(current_player);
+        current_level = current_player.highest_level;
         do {
             load_level(current_level);
             draw_game_screen(current_level);
             bool solved = play_level(true);
-            store_result(solved);
+            if (!store_result(solved)) {
+                name_taken();
+                break;
+            }
             if (solved && current_level < last_level) {
                 ++current_level;
                 if (current_player.highest_level < current_level) {
                     current_player.highest_level = static_cast<std::uint8_t>(current_level);
                     // A level reached is saved at once, so no orderly end can lose it.
-                    save_player(current_player);
+                    if (!save_player(current_player)) {
+                        name_taken();
+                        break;
+                    }
                 }
             } else {
                 current_level = choose_level();

@@ -26,14 +26,17 @@ Place here(std::uint16_t check) { return Place{module::startup, check}; }
 void open_player_file() {
     // Created only when it does not exist; any other failure is reported, so
     // an existing file is never truncated or replaced.
-    for (;;) {
-        int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
-        if (failure == 0) return;
-        if (failure != ENOENT) file_error(failure, here(0x0002));
-        failure = try_create_file(player_file, player_file_name, player_record_size);
-        if (failure == 0) return;
-        if (failure != EEXIST) file_error(failure, here(0x0003));  // else made meanwhile: open it
-    }
+    int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
+    if (failure == 0) return;
+    if (failure != ENOENT) file_error(failure, here(0x0002));
+    failure = try_create_file(player_file, player_file_name, player_record_size);
+    if (failure == 0) return;
+    // Another game starting at the same moment may have made it meanwhile: one
+    // more open, never a loop. A name that neither opens nor can be made (a
+    // link to a file that is not there) is the creation's failure.
+    if (failure == EEXIST && try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite) == 0)
+        return;
+    file_error(failure, here(0x0003));
 }
 
 }  // namespace
@@ -58,6 +61,7 @@ int run_game(Device& device) {
         init_board_tables();
         set_board_frame(board);
         open_file(level_file, level_file_name, level_record_size, Access::ReadOnly, here(0x0001));
+        check_level_file();
         open_player_file();
         show_title_and_demo();
         main_loop();

@@ -1,6 +1,8 @@
 // Reading, decoding and encoding level records.
 #include "board/level_file.h"
 
+#include <cstdio>
+
 namespace trulen {
 
 RecordFile level_file;
@@ -45,6 +47,25 @@ void load_level(std::int16_t level) {
     LevelRecord record;
     read_level_record(level, record);
     if (!decode_level(record)) runtime_error(error::range_check, Place{module::level_file, 0x0003});
+}
+
+void check_level_file() {
+    char sentence[120];
+    std::int32_t whole = record_count(level_file, Place{module::level_file, 0x0004});
+    if (whole < level_count) {
+        std::snprintf(sentence, sizeof sentence, "Ebene %d fehlt in trulen.dat: die Datei hat nur %d ganze Ebenen.",
+                      static_cast<int>(whole) + 1, static_cast<int>(whole));
+        runtime_error(error::read_short, Place{module::level_file, 0x0005}, sentence);
+    }
+    Board scratch;
+    std::int8_t column = 0, row = 0;
+    for (std::int16_t level = 1; level <= level_count; ++level) {
+        LevelRecord record;
+        read_level_record(level, record);
+        if (decode_cells(record, scratch, column, row)) continue;
+        std::snprintf(sentence, sizeof sentence, "Ebene %d in trulen.dat hat kein Startfeld.", level);
+        runtime_error(error::range_check, Place{module::level_file, 0x0006}, sentence);
+    }
 }
 
 LevelRecord encode_cells(const Board& source, int start_column, int start_row) {

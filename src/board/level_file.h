@@ -29,6 +29,12 @@ bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, 
 // The game's decode: into the Board and the player's position.
 bool decode_level(LevelRecord record);
 
+// Start-up's look at the whole open level file, before anything is shown: it
+// must hold 50 whole records (else error 100) and each must have a start cell
+// (else error 201), so that no player is ever saved at a level that cannot be
+// loaded. Either refusal names the level in a sentence after the report.
+void check_level_file();
+
 // Reads and decodes a level for play. A record without a start cell is
 // refused with error 201: the player would stand wherever the last level
 // left him, or on the frame.

@@ -104,13 +104,21 @@ void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width) {
     for (std::size_t i = 0; i < length; ++i) model.put_glyph(bytes[i]);
 }
 
-void console_report_and_restore(const char* report) {
+void console_report_and_restore(const char* report, const char* sentence) {
     write_text(report);
     write_line_break();
     if (device == nullptr) return;
     device->tone_off();
     device->present(model);
-    device->restore(report);
+    if (sentence == nullptr) {
+        device->restore(report);
+        return;
+    }
+    // The sentence is for the normal screen alone, so it goes out with the
+    // report's second writing, as its next line.
+    char both[200];
+    std::snprintf(both, sizeof both, "%s\r\n%s", report, sentence);
+    device->restore(both);
 }
 
 void console_restore() {

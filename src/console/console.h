@@ -53,8 +53,9 @@ void write_line_break();
 void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width = 0);
 
 // The report of a fatal error: through the screen, then the terminal given
-// back and the report written once more where it stays readable.
-void console_report_and_restore(const char* report);
+// back and the report written once more where it stays readable, followed
+// there by `sentence` on a line of its own when one is given.
+void console_report_and_restore(const char* report, const char* sentence = nullptr);
 // The terminal given back on the way out, without a report.
 void console_restore();
 

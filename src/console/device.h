@@ -44,7 +44,8 @@ public:
     virtual void tone_off() = 0;
 
     // Puts the player's terminal back as the program found it, and writes
-    // `report` (with a line break) on it when given. Called on the way out.
+    // `report` (with a line break) on it when given; a report may hold a
+    // second line, joined by CR LF. Called on the way out.
     virtual void restore(const char* report) = 0;
 };
 

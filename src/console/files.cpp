@@ -7,23 +7,63 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace trulen {
 
 void file_error(int errno_value, Place place) { runtime_error(dos_error_from_errno(errno_value), place); }
 
+namespace {
+
+// Whether someone besides its owner may make entries in the folder that
+// holds `name` (the current one for a bare name): then a symbolic link there
+// may have been planted by another user to aim the game's writes at a file of
+// the player's. A folder that cannot be looked at counts as shared.
+bool folder_open_to_others(const char* name) {
+    char folder_name[PATH_MAX] = ".";
+    if (const char* slash = std::strrchr(name, '/'); slash != nullptr) {
+        auto length = static_cast<std::size_t>(slash - name);
+        if (length >= sizeof folder_name) return true;
+        if (length == 0) length = 1;  // the root folder
+        std::memcpy(folder_name, name, length);
+        folder_name[length] = '\0';
+    }
+    struct stat folder {};
+    if (::stat(folder_name, &folder) != 0) return true;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
 int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access) {
-    int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Non-blocking, so that a FIFO (or a device that waits for a carrier) is
+    // opened at once and can be refused below instead of holding the start.
+    int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool no_links = folder_open_to_others(name);
+    if (no_links) flags |= O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(name, flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
+    if (fd < 0) return no_links && errno == ELOOP ? EACCES : errno;  // a link refused
     struct stat status {};
-    // A folder of that name opens read-only, but it is no file of records.
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        int failure = errno;
         ::close(fd);
-        return EISDIR;
+        return failure;
+    }
+    // Only a regular file is a file of records: a folder, a FIFO or a device
+    // is refused as access denied, the answer DOS gave for a folder.
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+    }
+    int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+        int failure = errno;
+        ::close(fd);
+        return failure;
     }
     file.fd = fd;
     file.record_size = record_size;
@@ -35,6 +75,7 @@ void open_file(RecordFile& file, const char* name, std::size_t record_size, Acce
 }
 
 int try_create_file(RecordFile& file, const char* name, std::size_t record_size) {
+    // O_EXCL never follows a link, a dangling one included: it answers EEXIST.
     int fd;
     do {
         fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

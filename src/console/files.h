@@ -17,7 +17,10 @@ struct RecordFile {
 
 enum class Access : std::uint8_t { ReadOnly, ReadWrite };
 
-// Opens an existing file. Answers 0 or the errno of the failure (nothing is reported).
+// Opens an existing file. Answers 0 or the errno of the failure (nothing is
+// reported). Never blocks: anything but a regular file is refused (EISDIR for
+// a folder, EACCES for a FIFO or a device), and so is a symbolic link (EACCES)
+// in a folder that anyone besides its owner may write.
 int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access);
 // Opens an existing file; a failure is fatal.
 void open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Place place);

@@ -60,6 +60,9 @@ void format_report(char (&out)[40], int number, Place place);
 
 // Reports the error and ends the program with `number` as its status.
 [[noreturn]] void runtime_error(int number, Place place);
+// The same, with one sentence for the player (our own text, never bytes from
+// a file) after the report on the normal screen, saying what is wrong.
+[[noreturn]] void runtime_error(int number, Place place, const char* sentence);
 
 // Ends the program with `status`; nothing more is written or tidied.
 [[noreturn]] void end_program(int status);

@@ -33,7 +33,7 @@ void decode_player(const PlayerBytes& bytes, PlayerRecord& record) {
     std::copy_n(bytes.begin(), record.reserved.size(), record.reserved.begin());
     record.name.length = bytes[offset_name];
     std::copy_n(bytes.begin() + offset_name + 1, record.name.chars.size(), record.name.chars.begin());
-    record.highest_level = bytes[offset_highest_level];
+    record.highest_level = std::clamp<std::uint8_t>(bytes[offset_highest_level], 1, last_level);
     for (int level = 1; level <= last_level; ++level) {
         std::size_t at = offset_best_score + 2 * static_cast<std::size_t>(level);
         record.best_score[level] = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -58,15 +58,10 @@ PlayerBytes encode_player(const PlayerRecord& record) {
     return bytes;
 }
 
-int levels_reached(const PlayerRecord& record) { return std::min<int>(record.highest_level, last_level); }
-
-std::int16_t playable_highest_level(const PlayerRecord& record) {
-    return static_cast<std::int16_t>(std::clamp<int>(record.highest_level, 1, last_level));
-}
-
 std::int32_t total_score(const PlayerRecord& record) {
     std::int32_t sum = 0;
-    for (int level = 1; level <= levels_reached(record); ++level) sum += record.best_score[level];
+    // The second bound is the table's own, for a record made in memory.
+    for (int level = 1; level <= record.highest_level && level <= last_level; ++level) sum += record.best_score[level];
     return sum;
 }
 
@@ -92,25 +87,36 @@ bool scan_next(PlayerRecord& buffer, Place place) {
 
 void end_scan(Place place) { unlock_file(player_file, place); }
 
-std::int32_t find_player(String10 name) {
+namespace {
+
+// The first record from the start that holds `name`, or -1. The caller holds
+// a lock on the file.
+std::int32_t find_locked(const String10& name, Place seek_place, Place read_place) {
     PlayerRecord buffer;
-    std::int32_t k = 0;
-    begin_scan(here(0x0001));
-    while (scan_next(buffer, here(0x0002))) {
-        if (buffer.name == name) {
-            end_scan(here(0x0003));
-            return k;
-        }
-        ++k;
-    }
-    end_scan(here(0x0003));
+    seek_record(player_file, 0, seek_place);
+    for (std::int32_t k = 0; scan_next(buffer, read_place); ++k)
+        if (buffer.name == name) return k;
     return -1;
 }
 
-void save_player(PlayerRecord record) {
-    // Counting the records and writing the new one is one step for every game
-    // sharing the file, so two new players never land on one record number.
+}  // namespace
+
+std::int32_t find_player(String10 name) {
+    lock_file(player_file, Lock::Shared, here(0x0001));
+    std::int32_t number = find_locked(name, here(0x0001), here(0x0002));
+    unlock_file(player_file, here(0x0003));
+    return number;
+}
+
+bool save_player(PlayerRecord record) {
+    // Looking the name up, counting the records and writing the new one is
+    // one step for every game sharing the file: two new players never land on
+    // one record number, and one name never lands in two records.
     lock_file(player_file, Lock::Exclusive, here(0x0010));
+    if (player_number < 0 && find_locked(record.name, here(0x0017), here(0x0018)) >= 0) {
+        unlock_file(player_file, here(0x0019));
+        return false;
+    }
     std::int64_t whole_length = record_count(player_file, here(0x0011)) * static_cast<std::int64_t>(player_record_size);
     if (player_number < 0) player_number = static_cast<std::int32_t>(whole_length / player_record_size);
     seek_record(player_file, player_number, here(0x0012));
@@ -124,6 +130,7 @@ void save_player(PlayerRecord record) {
         runtime_error(failure, here(0x0015));
     }
     unlock_file(player_file, here(0x0016));
+    return true;
 }
 
 }  // namespace trulen

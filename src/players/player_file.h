@@ -17,7 +17,7 @@ inline constexpr int last_level = 50;
 struct PlayerRecord {
     std::array<std::uint8_t, 14> reserved{};  // travels with the record, never set on its own
     String10 name;
-    std::uint8_t highest_level = 0;
+    std::uint8_t highest_level = 0;  // 1..50 in every record read from the file
     std::array<std::int16_t, last_level + 1> best_score{};  // by level, 1..50; [0] is not stored
     std::uint16_t pin_code = 0;
 };
@@ -25,6 +25,10 @@ struct PlayerRecord {
 using PlayerBytes = std::array<std::uint8_t, player_record_size>;
 
 // The record as the file holds it: little-endian fields at fixed offsets.
+// A stored highest level outside 1..50 (a damaged or foreign file) is taken
+// as the nearest of them here, the one way a record comes in, so the level
+// choice, the totals and the ranking list all see the same, and a save writes
+// it back mended.
 void decode_player(const PlayerBytes& bytes, PlayerRecord& record);
 PlayerBytes encode_player(const PlayerRecord& record);
 
@@ -35,16 +39,13 @@ extern std::int32_t player_number;
 
 // The first record holding `name`, or -1.
 std::int32_t find_player(String10 name);
-// Writes `record` at `player_number`, appending (and setting it) when negative.
-void save_player(PlayerRecord record);
+// Writes `record` at `player_number`, appending (and setting it) when
+// negative. A new player's name is looked up again under the same lock as
+// the append: when another game has stored that name meanwhile, nothing is
+// written and the answer is false.
+bool save_player(PlayerRecord record);
 // The best scores of levels 1 to the highest level reached, in 32 bits.
 std::int32_t total_score(const PlayerRecord& record);
-
-// A stored highest level outside 1..50 (a damaged or foreign file) never
-// reaches past the fifty levels: above 50 it counts as 50.
-int levels_reached(const PlayerRecord& record);
-// The level to start at and the bound of the level choice: 1..50.
-std::int16_t playable_highest_level(const PlayerRecord& record);
 
 // Reads record `number` of the player file (seeking first).
 void read_player(std::int32_t number, PlayerRecord& record, Place place);

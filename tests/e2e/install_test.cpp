@@ -402,7 +402,7 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
     write_file(shared + "/trulen.dat", read_file(installed_levels_));
     write_file(shared + "/spieler.dat", {});
     for (const char* name : {"", "/trulen.dat", "/spieler.dat"}) change_owner(shared + name, 0, household);
-    change_mode(shared, 02775);
+    change_mode(shared, 03775);
     change_mode(shared + "/spieler.dat", 0664);
     change_mode(shared + "/trulen.dat", 0644);
 

@@ -356,11 +356,6 @@ void level_file_only(const TempFolder& folder, SessionOptions&) {
     write_file(folder.file("trulen.dat"), fixture_level_file());
 }
 
-void pass_title(PtySession& game) {
-    ASSERT_TRUE(shows_text_at(game, 4, 13, "Das sind Sie -> @ !"));
-    game.send(" ");
-}
-
 // Eight records fill 1024 bytes: past a limit of one block (512 bytes for
 // this shell, 1024 for some others) no record can be appended.
 void player_file_that_cannot_grow(const TempFolder& folder, SessionOptions& options) {
@@ -392,9 +387,9 @@ const Fault faults[] = {
          ASSERT_EQ(::mkdir(folder.file("spieler.dat").c_str(), 0755), 0) << std::strerror(errno);
      },
      [](PtySession&) {}},
-    // The demo's level lies beyond the end of an empty level file.
-    {"LevelFileEmptyAtTheDemo", 100,
-     [](const TempFolder& folder, SessionOptions&) { write_file(folder.file("trulen.dat"), {}); }, pass_title},
+    // An empty level file is refused at start, before the title.
+    {"LevelFileEmpty", 100, [](const TempFolder& folder, SessionOptions&) { write_file(folder.file("trulen.dat"), {}); },
+     [](PtySession&) {}},
     {"PlayerFileCannotGrow", 101, player_file_that_cannot_grow, new_player_leaves_a_level},
 };
 

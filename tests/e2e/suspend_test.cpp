@@ -43,7 +43,12 @@ struct ProcessInfo {
 std::optional<ProcessInfo> process_info(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     if (!stat.is_open()) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return std::nullopt;  // gone between the open and the read: the read fails with ESRCH
+    }
     if (stat.bad()) return std::nullopt;
     // The command name in parentheses may hold anything, spaces and parentheses too.
     std::size_t close = text.rfind(')');

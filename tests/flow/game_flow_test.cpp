@@ -471,5 +471,103 @@ TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
     EXPECT_TRUE(read_file_bytes("spieler.dat").empty());
 }
 
+
+// A stored highest level outside 1..50 comes in as the nearest of them, for
+// every use alike: the ranking list, the level to start at, the total in the
+// list and in the panel, and the record saved.
+TEST_F(GameFlow, StoredHighestLevelOutsideTheFiftyCountsAsTheNearest) {
+    write_level_file({plain_level()});
+    PlayerRecord anna = make_player("Anna", 255, {}, pin_of("Anna", "1111"));
+    for (int level = 1; level <= last_level; ++level) anna.best_score[level] = 10;
+    write_player_file({anna, make_player("Bert", 0, {40}, pin_of("Bert", "1234"))});
+    past_title_and_demo(dev);
+    log_in(dev, "Bert", "1234").esc();  // level 1: 100, better than 40
+    dev.type("0").enter();
+    log_in(dev, "Anna", "1111").esc();  // level 50: 100, better than 10
+    end_at_level_choice(dev);
+    std::vector<std::string> lists, panels;
+    dev.on_event = [&](const std::string& event) {
+        if (event == "wait 800") lists.push_back(testing::screen_line(3) + "|" + testing::screen_line(4));
+        std::string panel = text_at(22, 3, 8) + "|" + text_at(4, 22, 14);
+        if (text_at(11, 12, 17) == "In welche Ebene ?" && (panels.empty() || panels.back() != panel))
+            panels.push_back(panel);
+    };
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], " 1.       Anna    50     500| 2.       Bert     1      40");
+    EXPECT_EQ(lists[1], " 1.       Anna    50     500| 2.       Bert     1     100");
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0], "Ebene  1|   100     100");
+    EXPECT_EQ(panels[1], "Ebene 50|   590     100");
+    std::vector<std::uint8_t> bytes = read_file_bytes("spieler.dat");
+    ASSERT_EQ(bytes.size(), 2 * player_record_size);
+    EXPECT_EQ(bytes[25], 50) << "Anna's record saved with the level she may play";
+    EXPECT_EQ(bytes[player_record_size + 25], 1) << "Bert's record saved with the level he played";
+}
+
+// The same new name at another terminal is stored first, while this game
+// plays: this game's save finds it there, leaves it alone and says so, and a
+// new login follows.
+TEST_F(GameFlow, ANewNameStoredMeanwhileByAnotherGameIsNotStoredTwice) {
+    write_level_file({plain_level()});
+    write_player_file({bert({200, 150, 300})});
+    const PlayerBytes other_dora = encode_player(make_player("Dora", 4, {300, 20}, pin_of("Dora", "9999")));
+    past_title_and_demo(dev);
+    log_in(dev, "Dora", "1234").type("1234");
+    dev.esc();          // 100, better than nothing: the first save
+    dev.type("x");      // the key after the message
+    dev.esc();          // at the new login's name
+    bool stored_elsewhere = false;
+    std::string message;
+    std::vector<std::string> lists;
+    dev.on_event = [&](const std::string& event) {
+        if (!stored_elsewhere && text_at(3, 18, 4) == "Dora") {
+            std::ofstream out("spieler.dat", std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(other_dora.data()), static_cast<std::streamsize>(other_dora.size()));
+            stored_elsewhere = static_cast<bool>(out);
+        }
+        if (message.empty() && text_at(11, 13, 21) == "Name schon vergeben !") message = testing::screen_picture();
+        if (event == "wait 800") lists.push_back(testing::screen_line(4));
+    };
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    ASSERT_TRUE(stored_elsewhere);
+    // Over the game screen of the level just played, whose result is shown but not stored.
+    EXPECT_EQ(message,
+              "▓▓▓▓▓▓\n"
+              "▓@ #+▓\n"
+              "▓▓▓▓▓▓               Ebene  1\n"
+              "\n"
+              "\n"
+              "                             Bert   200\n"
+              "\n"
+              "\n"
+              "\n"
+              "         ------------------------\n"
+              "        |                        |\n"
+              "        |                        |\n"
+              "        | Name schon vergeben !  |\n"
+              "        |                        |\n"
+              "        |                        |\n"
+              "        |                        |\n"
+              "        |                        |\n"
+              "  Dora   ------------------------\n"
+              "\n"
+              "   gesamt    hier        *   100 *\n"
+              "                         *       *\n"
+              "      100     100        *********\n");
+    std::vector<std::uint8_t> bytes = read_file_bytes("spieler.dat");
+    ASSERT_EQ(bytes.size(), 2 * player_record_size) << "Dora stored twice";
+    EXPECT_TRUE(std::equal(other_dora.begin(), other_dora.end(), bytes.begin() + player_record_size));
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], " 2.       Dora     4     320");
+    EXPECT_EQ(text_at(11, 12, 16), "Wer spielt nun ?");
+}
+
 }  // namespace
 }  // namespace trulen

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -301,43 +302,69 @@ TEST(PlayerFileFaults, FindPlayerFindsARecordBeforeABrokenEnd) {
 
 // ---- Two games appending at once ------------------------------------------
 
+// Two games, each opening the file itself as two running games do, save a
+// new player's record at the same moment, behind Anna's. Answers each
+// child's status: 0 when it stored the record behind hers, 1 when the save
+// was refused, 96 when it wrote over hers.
+std::array<int, 2> save_at_once(const PlayerRecord (&records)[2]) {
+    int go[2];
+    if (::pipe(go) != 0) return {-1, -1};
+    std::vector<Child> children;
+    for (const PlayerRecord& record : records) {
+        children.push_back(start_child([&](int) {
+            ::close(go[1]);
+            char ignored;
+            while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            ScriptedDevice dev;
+            open_game_files(dev);
+            player_number = -1;
+            if (!save_player(record)) return player_number == -1 ? 1 : 96;
+            return player_number >= 1 ? 0 : 96;
+        }));
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // both start now
+    std::array<int, 2> statuses{-1, -1};
+    for (std::size_t k = 0; k < 2; ++k)
+        if (children[k].pid > 0) statuses[k] = wait_for(children[k]).status;
+    return statuses;
+}
+
 TEST(PlayerFileFaults, TwoGamesAppendingAtOnceGiveTwoWholeRecords) {
     TempFolder folder;
     // Many rounds, so that the two saves really meet: the same two children
     // without the file lock lose a record in about a third of the rounds.
     for (int round = 0; round < 25; ++round) {
         write_bytes(bytes_of({anna}));
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
         const PlayerRecord newcomers[2] = {make_player("Dora", 1, {}, 1), make_player("Emil", 1, {}, 2)};
-        std::vector<Child> children;
-        for (const PlayerRecord& newcomer : newcomers) {
-            children.push_back(start_child([&](int) {
-                ::close(go[1]);
-                char ignored;
-                while (::read(go[0], &ignored, 1) < 0 && errno == EINTR) {
-                }
-                ScriptedDevice dev;
-                // Each game opens the file itself, as two running games do.
-                open_game_files(dev);
-                player_number = -1;
-                save_player(newcomer);
-                return player_number == 0 ? 96 : 0;
-            }));
-            ASSERT_GT(children.back().pid, 0);
-        }
-        ::close(go[0]);
-        ::close(go[1]);  // both start now
-        for (Child child : children) {
-            Ending ending = wait_for(child);
-            EXPECT_EQ(ending.status, 0) << "round " << round << ": " << ending.message;
-        }
+        std::array<int, 2> statuses = save_at_once(newcomers);
+        EXPECT_EQ(statuses, (std::array<int, 2>{0, 0})) << "round " << round;
         std::vector<PlayerBytes> records = records_of(read_file_bytes(player_file_name));
         ASSERT_EQ(read_file_bytes(player_file_name).size(), 3 * player_record_size) << "round " << round;
         EXPECT_EQ(records[0], encode_player(anna));
         bool dora_then_emil = records[1] == encode_player(newcomers[0]) && records[2] == encode_player(newcomers[1]);
         bool emil_then_dora = records[1] == encode_player(newcomers[1]) && records[2] == encode_player(newcomers[0]);
         EXPECT_TRUE(dora_then_emil || emil_then_dora) << "round " << round;
+    }
+}
+
+// The same new name made at two terminals: both games save it at once. The
+// look-up and the append are one step under the lock, so one of them stores
+// it and the other is told, never writing.
+TEST(PlayerFileFaults, TwoGamesStoringOneNewNameAtOnceStoreItOnce) {
+    TempFolder folder;
+    for (int round = 0; round < 25; ++round) {
+        write_bytes(bytes_of({anna}));
+        const PlayerRecord twins[2] = {make_player("Dora", 1, {101}, 1), make_player("Dora", 1, {102}, 2)};
+        std::array<int, 2> statuses = save_at_once(twins);
+        ASSERT_TRUE((statuses[0] == 0 && statuses[1] == 1) || (statuses[0] == 1 && statuses[1] == 0))
+            << "round " << round << ": " << statuses[0] << ", " << statuses[1];
+        std::vector<std::uint8_t> file = read_file_bytes(player_file_name);
+        ASSERT_EQ(file.size(), 2 * player_record_size) << "round " << round;
+        std::vector<PlayerBytes> records = records_of(file);
+        EXPECT_EQ(records[0], encode_player(anna));
+        EXPECT_EQ(records[1], encode_player(twins[statuses[0] == 0 ? 0 : 1])) << "round " << round;
     }
 }
 

@@ -160,16 +160,19 @@ TEST(TotalScore, FromTheFixture) {
     EXPECT_EQ(total_score(r), 70);
 }
 
-// The level to start at and the bound of the level choice stay within the fifty levels.
-TEST(PlayableHighestLevel, Table) {
+// A stored highest level is read as one of the fifty levels, and written back so.
+TEST(PlayerRecord, HighestLevelIsReadWithinTheFiftyLevels) {
     struct Case {
         int stored;
-        int playable;
+        int read;
     } cases[] = {{0, 1}, {1, 1}, {7, 7}, {50, 50}, {51, 50}, {200, 50}, {255, 50}};
     for (const Case& c : cases) {
+        PlayerBytes bytes = fixture;
+        bytes[25] = static_cast<std::uint8_t>(c.stored);
         PlayerRecord r;
-        r.highest_level = static_cast<std::uint8_t>(c.stored);
-        EXPECT_EQ(playable_highest_level(r), c.playable) << c.stored;
+        decode_player(bytes, r);
+        EXPECT_EQ(r.highest_level, c.read) << c.stored;
+        EXPECT_EQ(encode_player(r)[25], c.read) << c.stored;
     }
 }
 
