@@ -60,18 +60,12 @@ TEST(Start, ReadOnlyLevelFileIsEnough) {
     write_file(folder.file("trulen.dat"), levels);
     change_mode(folder.file("trulen.dat"), 0444);
     SessionOptions options = game_in(folder);
-    // The build folder may lie where nobody cannot reach it (a clone in
-    // /root), so nobody runs a copy of the program in a folder open to all.
     TempFolder program_folder;
     if (::geteuid() == 0) {
         constexpr uid_t nobody = 65534;
-        change_mode(program_folder.path(), 0755);
-        std::string program = program_folder.file("trulen");
-        write_file(program, read_file(options.program));
-        change_mode(program, 0755);
-        if (!can_run_as(program, nobody, nobody))
-            GTEST_SKIP() << "user nobody cannot reach " << program << ": a folder above it is closed to others";
-        options.program = program;
+        options.program = game_program_for(nobody, nobody, program_folder);
+        if (options.program.empty())
+            GTEST_SKIP() << "user nobody can reach neither the game program nor a copy of it";
         change_owner(folder.path(), nobody, nobody);
         options.run_as_user = nobody;
         options.run_as_group = nobody;

@@ -126,6 +126,16 @@ bool can_run_as(const std::string& path, uid_t user, gid_t group) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string game_program_for(uid_t user, gid_t group, const TempFolder& folder) {
+    std::string built = default_program();
+    if (can_run_as(built, user, group)) return built;
+    change_mode(folder.path(), 0755);
+    std::string copy = folder.file("trulen");
+    write_file(copy, read_file(built));
+    change_mode(copy, 0755);
+    return can_run_as(copy, user, group) ? copy : std::string();
+}
+
 SessionOptions game_in(const TempFolder& folder, int columns, int rows) {
     SessionOptions options;
     options.working_folder = folder.path();
