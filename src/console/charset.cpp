@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,6 +51,26 @@ std::uint8_t single_byte(iconv_t convert, const char* glyph) {
     return static_cast<std::uint8_t>(out[0]);
 }
 
+// What the byte `b` alone is in the set of `convert` (to UTF-32LE): its
+// code point, `no_character`, or `lead_byte` when it begins a character of
+// several bytes.
+constexpr std::int32_t no_character = -1;
+constexpr std::int32_t lead_byte = -2;
+
+std::int32_t code_point_of_byte(iconv_t convert, unsigned char b) {
+    char in[1] = {static_cast<char>(b)};
+    unsigned char out[8];
+    char* in_at = in;
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    ::iconv(convert, nullptr, nullptr, nullptr, nullptr);
+    if (::iconv(convert, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1))
+        return errno == EINVAL ? lead_byte : no_character;
+    if (in_left != 0 || sizeof out - out_left != 4 || out[3] != 0) return no_character;
+    return out[0] | out[1] << 8 | out[2] << 16;
+}
+
 // The codeset part of a locale name: "de_DE.ISO-8859-1@euro" gives "ISO-8859-1".
 std::string codeset_of_name(const char* name) {
     const char* dot = std::strchr(name, '.');
@@ -76,6 +97,19 @@ Charset charset_for(const char* codeset) {
     }
     if (convert != reinterpret_cast<iconv_t>(-1)) ::iconv_close(convert);
     set.byte[wall] = checker_board;
+    iconv_t read_back = ::iconv_open("UTF-32LE", codeset);
+    if (read_back == reinterpret_cast<iconv_t>(-1)) return set;
+    for (int b = 0xa0; b < 0x100; ++b) {
+        std::int32_t code_point = code_point_of_byte(read_back, static_cast<unsigned char>(b));
+        if (code_point == lead_byte) {
+            // A set of several bytes a character: no byte of it is a key alone.
+            set.glyph.fill(0);
+            break;
+        }
+        int glyph = code_point < 0 ? -1 : cp437_from_code_point(static_cast<std::uint32_t>(code_point));
+        set.glyph[static_cast<std::size_t>(b)] = glyph < 0 ? 0 : static_cast<std::uint8_t>(glyph);
+    }
+    ::iconv_close(read_back);
     return set;
 }
 

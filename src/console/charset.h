@@ -1,5 +1,5 @@
 // The terminal's character set: how each code page 437 glyph reaches a
-// terminal that is not UTF-8.
+// terminal that is not UTF-8, and which glyph each byte its keyboard sends is.
 #pragma once
 
 #include <array>
@@ -13,6 +13,12 @@ struct Charset {
     // Otherwise the one byte that shows each glyph in the terminal's set,
     // "?" where the set lacks it, and `checker_board` for the wall.
     std::array<std::uint8_t, 256> byte{};
+    // And the other way, for the keyboard: the glyph of the character each
+    // byte of 0xA0..0xFF stands for, 0 where the set has none or code page
+    // 437 lacks it. Only this half: ASCII is ASCII, and 0x80..0x9F are C1
+    // controls, never typed characters. All 0 for a set of several bytes a
+    // character (its bytes are then no key each).
+    std::array<std::uint8_t, 256> glyph{};
 };
 
 // The wall's mark in `Charset::byte`: the checker board of the VT100

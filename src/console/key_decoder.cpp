@@ -1,5 +1,6 @@
 // The key decoder's tables and grammar: VT/xterm/Linux-console sequences,
-// control bytes and UTF-8, each mapped onto the PC key that means the same.
+// control bytes, and UTF-8 or a single-byte set's characters, each mapped
+// onto the PC key that means the same.
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
@@ -110,7 +111,7 @@ DecodeResult decode_ss3(const std::uint8_t* b, std::size_t n, bool stale) {
 
 DecodeResult decode_utf8(const std::uint8_t* b, std::size_t n, bool stale);
 
-DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
+DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale, const Charset& charset) {
     if (n == 1) return stale ? key(1, keys::escape) : need_more();
     switch (b[1]) {
     case '[': return decode_csi(b, n, stale);
@@ -120,6 +121,7 @@ DecodeResult decode_escape(const std::uint8_t* b, std::size_t n, bool stale) {
         // Alt with a key, or a sequence we do not know: never Esc plus letters.
         if (b[1] >= 0x20 && b[1] <= 0x7F) return swallowed(2);
         if (b[1] >= 0x80) {
+            if (!charset.utf8) return swallowed(2);
             DecodeResult rest = decode_utf8(b + 1, n - 1, stale);
             if (rest.status == DecodeStatus::NeedMore) return rest;
             return swallowed(1 + rest.length);
@@ -179,15 +181,19 @@ std::size_t shorten_unfinished(std::uint8_t* bytes, std::size_t length) {
     return n;
 }
 
-DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale) {
+DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale, const Charset& charset) {
     if (length == 0) return {DecodeStatus::Empty, 0, {}};
     std::uint8_t b = bytes[0];
-    if (b == esc) return decode_escape(bytes, length, stale);
+    if (b == esc) return decode_escape(bytes, length, stale, charset);
     if (b == 0) return key(1, keys::ctrl_2);  // Ctrl-2 / Ctrl-Space, as the PC gives it
     if (b == 8 || b == 127) return key(1, keys::backspace);
     if (b == 10 || b == 13) return key(1, keys::enter);
     if (b < 0x80) return key(1, keys::ordinary(b));
-    return decode_utf8(bytes, length, stale);
+    if (charset.utf8) return decode_utf8(bytes, length, stale);
+    // One byte, one character. A C1 control is none, whatever a set's table
+    // says: 8-bit terminals take 0x80..0x9F as controls.
+    if (b < 0xa0 || charset.glyph[b] == 0) return swallowed(1);
+    return key(1, keys::ordinary(charset.glyph[b]));
 }
 
 }  // namespace trulen

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/charset.h"
 #include "console/keys.h"
 
 namespace trulen {
@@ -26,9 +27,11 @@ struct DecodeResult {
 inline constexpr int lone_escape_ms = 25;
 inline constexpr int sequence_ms = 100;
 
-// Decodes the first key of `bytes`. With `stale` set, no more bytes will come
-// soon: a lone Esc is Esc, and an unfinished sequence is swallowed.
-DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale);
+// Decodes the first key of `bytes`, which come from a terminal of the
+// character set `charset`: UTF-8, or one byte a character, whose upper half
+// `charset.glyph` reads. With `stale` set, no more bytes will come soon: a
+// lone Esc is Esc, and an unfinished sequence is swallowed.
+DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stale, const Charset& charset);
 
 // The longest unfinished sequence `shorten_unfinished` leaves.
 inline constexpr std::size_t shortest_unfinished_limit = 8;

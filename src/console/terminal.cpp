@@ -222,6 +222,8 @@ int TerminalDevice::enter_game_screen() {
 
 void TerminalDevice::leave_game_screen() { restore_terminal(); }
 
+void TerminalDevice::use_charset(const Charset& charset) { front_.charset = charset; }
+
 bool TerminalDevice::game_screen_active() const { return screen_active != 0; }
 
 void TerminalDevice::write_all(const char* bytes, std::size_t length) {
@@ -316,7 +318,7 @@ void TerminalDevice::take_in() {
 void TerminalDevice::decode_buffered(bool stale) {
     std::size_t position = 0;
     while (position < byte_count_ && key_count_ < keys_.size()) {
-        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale);
+        DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale, front_.charset);
         if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
         if (result.status == DecodeStatus::Key) {
             keys_[(key_head_ + key_count_) % keys_.size()] = result.key;

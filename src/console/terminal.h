@@ -32,6 +32,11 @@ public:
     TerminalDevice(int input_fd = 0, int output_fd = 1, Clock clock = monotonic_ms);
     ~TerminalDevice() override;
 
+    // The terminal's character set, for its keys and its screen. Setting the
+    // game screen reads it from the locale; a device that never sets it (a
+    // test's, over a pipe) reads UTF-8 unless told otherwise here.
+    void use_charset(const Charset& charset);
+
     int enter_game_screen() override;
     void leave_game_screen() override;
     bool game_screen_active() const override;

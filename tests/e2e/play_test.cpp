@@ -51,12 +51,9 @@ TEST(Play, SolvesTheFirstLevelWithCursorKeysAndEndsInOrder) {
     ASSERT_TRUE(ends_with_status(game, 0));
     EXPECT_TRUE(terminal_given_back(game));
 
-    std::vector<std::uint8_t> file = read_file(folder.file("spieler.dat"));
-    ASSERT_EQ(file.size(), player_record_size);
-    PlayerBytes bytes{};
-    std::copy(file.begin(), file.end(), bytes.begin());
-    PlayerRecord stored;
-    decode_player(bytes, stored);
+    std::vector<PlayerRecord> players = stored_players(folder.file("spieler.dat"));
+    ASSERT_EQ(players.size(), 1u);
+    const PlayerRecord& stored = players[0];
     EXPECT_EQ(stored.name.view(), "Anna");
     EXPECT_EQ(stored.highest_level, 2);
     EXPECT_EQ(std::to_string(stored.best_score[1]), shown_score.substr(shown_score.find_first_not_of(' ')));

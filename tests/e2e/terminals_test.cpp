@@ -7,6 +7,7 @@
 
 #include "app/title.h"
 #include "e2e_fixtures.h"
+#include "players/login.h"
 #include "players/player_file.h"
 
 namespace trulen::e2e {
@@ -268,6 +269,61 @@ INSTANTIATE_TEST_SUITE_P(Locales, SingleByteTerminal,
                          [](const ::testing::TestParamInfo<SingleByteSet>& test) {
                              return std::string(test.param.name);
                          });
+
+// A Latin-1 keyboard sends each character as its one byte: "ö" is 0xF6. It
+// must be the key a UTF-8 terminal gives for "ö", so that a player is the
+// same player on either. The name field takes only 32 to 125 on every
+// terminal ("Jörg" is stored as "Jrg"); the PIN takes every key, so there the
+// umlaut counts with its code page 437 code, 148.
+TEST(SingleByteKeys, APlayerMadeOnALatin1TerminalLogsInOnAUtf8One) {
+    TempFolder folder;
+    TempFolder locales;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    ASSERT_TRUE(make_latin1_locale(locales));
+    {
+        SessionOptions options = game_in(folder);
+        options.utf8 = false;
+        options.environment = {"LOCPATH=" + locales.path(), "LANG=de_DE.ISO-8859-1"};
+        PtySession game(options);
+        ASSERT_TRUE(pass_title_and_demo(game));
+        game.send("J\xf6rg");
+        game.send(keys::enter);
+        ASSERT_TRUE(shows_text(game, "Neuer Spieler !"));
+        EXPECT_EQ(game.text_at(11, 13, 4), "Jrg ") << game.dump();
+        game.send("\xf6"
+                  "123");
+        ASSERT_TRUE(shows_text(game, "nochmal wiederholen")) << game.dump();
+        game.send("\xf6"
+                  "123");
+        ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  1")) << game.dump();
+        for (int step = 0; step < 3; ++step) game.send(keys::right);
+        ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  2")) << game.dump();
+        game.send(keys::escape);
+        ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
+        game.send("-1");
+        game.send(keys::enter);
+        ASSERT_TRUE(ends_with_status(game, 0));
+        EXPECT_TRUE(terminal_given_back(game));
+    }
+    std::vector<PlayerRecord> players = stored_players(folder.file("spieler.dat"));
+    ASSERT_EQ(players.size(), 1u);
+    const PlayerRecord& stored = players[0];
+    EXPECT_EQ(stored.name.view(), "Jrg");
+    const std::uint8_t pin[4] = {148, '1', '2', '3'};
+    EXPECT_EQ(stored.pin_code, pin_value(String10::from("Jrg"), pin));
+
+    // The same keys on a UTF-8 terminal: the same name, the same PIN.
+    PtySession game(game_in(folder));
+    ASSERT_TRUE(pass_title_and_demo(game));
+    game.send("J\xc3\xb6rg");
+    game.send(keys::enter);
+    ASSERT_TRUE(shows_text(game, "Ihre Geheimzahl ein:")) << game.dump();
+    game.send("\xc3\xb6"
+              "123");
+    ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  2")) << game.dump();
+    game.signal(SIGTERM);
+    ASSERT_TRUE(ends_with_status(game, 255));
+}
 
 }  // namespace
 }  // namespace trulen::e2e

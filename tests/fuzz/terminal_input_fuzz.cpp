@@ -6,11 +6,13 @@
 // that many bytes of the stream. The header's low two bits choose the pause
 // after the write, the next three how many keys the game takes meanwhile, and
 // the top three how often the bytes are repeated, for bursts of up to 64 KiB.
+// A stream with bytes of the upper half is also read as from a Latin-1 terminal.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
 #include "fuzz_check.h"
 #include "terminal_input.h"
 
@@ -45,16 +47,26 @@ std::vector<InputChunk> chunks_from(const std::uint8_t* data, std::size_t size) 
     return chunks;
 }
 
+void check_in(const std::vector<InputChunk>& chunks, const trulen::Charset& charset) {
+    std::vector<trulen::Key> expected = trulen::testing::keys_decoded_whole(chunks, charset);
+    trulen::testing::TerminalRun run = trulen::testing::keys_through_terminal(chunks, charset);
+    FUZZ_CHECK(run.fault.empty(), "%s", run.fault.c_str());
+    std::size_t first = 0;
+    while (first < run.keys.size() && first < expected.size() && run.keys[first] == expected[first]) ++first;
+    FUZZ_CHECK(run.keys == expected, "%zu keys taken, %zu expected, parting at key %zu%s", run.keys.size(),
+               expected.size(), first, charset.utf8 ? "" : " (Latin-1)");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<InputChunk> chunks = chunks_from(data, size);
-    std::vector<trulen::Key> expected = trulen::testing::keys_decoded_whole(chunks);
-    trulen::testing::TerminalRun run = trulen::testing::keys_through_terminal(chunks);
-    FUZZ_CHECK(run.fault.empty(), "%s", run.fault.c_str());
-    std::size_t first = 0;
-    while (first < run.keys.size() && first < expected.size() && run.keys[first] == expected[first]) ++first;
-    FUZZ_CHECK(run.keys == expected, "%zu keys taken, %zu expected, parting at key %zu", run.keys.size(),
-               expected.size(), first);
+    check_in(chunks, trulen::Charset{});
+    // Bytes of the upper half are read otherwise by a single-byte terminal.
+    static const trulen::Charset latin1 = trulen::charset_for("ISO-8859-1");
+    bool upper_half = std::any_of(chunks.begin(), chunks.end(), [](const InputChunk& chunk) {
+        return std::any_of(chunk.bytes.begin(), chunk.bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    });
+    if (upper_half) check_in(chunks, latin1);
     return 0;
 }

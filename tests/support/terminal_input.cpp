@@ -26,11 +26,11 @@ int wait_of(const std::string& pending) {
 
 // Decodes `pending` from its start, as far as it is decided: every byte when
 // `stale`, else up to an unfinished sequence at its end.
-void decode_pending(std::string& pending, bool stale, std::vector<Key>& keys) {
+void decode_pending(std::string& pending, bool stale, const Charset& charset, std::vector<Key>& keys) {
     std::size_t at = 0;
     while (at < pending.size()) {
         DecodeResult r =
-            decode_key(reinterpret_cast<const std::uint8_t*>(pending.data()) + at, pending.size() - at, stale);
+            decode_key(reinterpret_cast<const std::uint8_t*>(pending.data()) + at, pending.size() - at, stale, charset);
         if (r.status == DecodeStatus::NeedMore) break;
         if (r.status == DecodeStatus::Key) keys.push_back(r.key);
         at += r.length;
@@ -60,22 +60,22 @@ struct Game {
 
 }  // namespace
 
-std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks) {
+std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset) {
     std::vector<Key> keys;
     std::string pending;
     int quiet_ms = 0;
     for (const InputChunk& chunk : chunks) {
         if (!chunk.bytes.empty()) quiet_ms = 0;
         pending += chunk.bytes;
-        decode_pending(pending, false, keys);
+        decode_pending(pending, false, charset, keys);
         quiet_ms += chunk.pause_ms;
-        if (!pending.empty() && quiet_ms >= wait_of(pending)) decode_pending(pending, true, keys);
+        if (!pending.empty() && quiet_ms >= wait_of(pending)) decode_pending(pending, true, charset, keys);
     }
-    decode_pending(pending, true, keys);
+    decode_pending(pending, true, charset, keys);
     return keys;
 }
 
-TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
+TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset) {
     TerminalRun run;
     // The terminal's side never blocks: a full pipe waits for the game to take keys.
     Pipe line;
@@ -86,6 +86,7 @@ TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks) {
     const int read_fd = line.fd[0], write_fd = line.fd[1];
     test_clock_ms = 1000;
     TerminalDevice device(read_fd, -1, test_clock);
+    device.use_charset(charset);
     Game game{device, {}, {}};
     for (const InputChunk& chunk : chunks) {
         std::size_t done = 0;

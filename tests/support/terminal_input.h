@@ -29,7 +29,7 @@ struct InputChunk {
 // stand, and only a quiet at least as long as the waiting bytes may wait
 // (lone_escape_ms for a lone Esc, sequence_ms else) or the stream's end
 // decides an unfinished sequence.
-std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks);
+std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset = {});
 
 struct TerminalRun {
     std::vector<Key> keys;  // every key the game took, in order
@@ -37,8 +37,8 @@ struct TerminalRun {
 };
 
 // The chunks written to a TerminalDevice reading a pipe, and every key taken
-// until nothing more comes.
-TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks);
+// until nothing more comes. Both read the bytes in `charset`, UTF-8 unless told.
+TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset = {});
 
 // "(27, 1) (0, 72) ..." for failure messages.
 std::string describe_keys(const std::vector<Key>& keys);

@@ -1,6 +1,8 @@
 // The key decoder against the byte sequences terminals really send.
 #include "console/key_decoder.h"
 
+#include "console/charset.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,8 +35,10 @@ struct Case {
     int scan = 0;  // any_scan: the character alone is the key
 };
 
-DecodeResult decode(const std::string& bytes, bool stale) {
-    return decode_key(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stale);
+const Charset utf8{};
+
+DecodeResult decode(const std::string& bytes, bool stale, const Charset& charset = utf8) {
+    return decode_key(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stale, charset);
 }
 
 std::string describe(const std::string& bytes) {
@@ -244,16 +248,19 @@ TEST(KeyDecoder, PrefixesOfAKeyNeedMore) {
 }
 
 TEST(KeyDecoder, EmptyBufferIsEmpty) {
-    EXPECT_EQ(decode_key(nullptr, 0, false).status, DecodeStatus::Empty);
-    EXPECT_EQ(decode_key(nullptr, 0, true).status, DecodeStatus::Empty);
+    for (const Charset& set : {utf8, charset_for("ISO-8859-1")}) {
+        EXPECT_EQ(decode_key(nullptr, 0, false, set).status, DecodeStatus::Empty);
+        EXPECT_EQ(decode_key(nullptr, 0, true, set).status, DecodeStatus::Empty);
+    }
 }
 
 // What a stream of bytes gives, decoded to its end as the terminal layer does.
-std::vector<Key> decode_stream(const std::string& bytes) {
+std::vector<Key> decode_stream(const std::string& bytes, const Charset& charset = utf8) {
     std::vector<Key> keys;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        DecodeResult r = decode_key(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at, true);
+        DecodeResult r =
+            decode_key(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at, true, charset);
         if (r.status == DecodeStatus::Key) keys.push_back(r.key);
         if (r.length == 0) {
             ADD_FAILURE() << "no progress at byte " << at;
@@ -301,18 +308,20 @@ TEST(KeyDecoder, ShortenedSequencesDecodeAsTheirWholeForm) {
         "\x1b[" + std::string(150, '1') + std::string(150, '!'),
         "\x1bO" + std::string(300, '5'),              // SS3 with a long modifier
     };
-    const std::string continuations[] = {"", "~", "A", "P", "3~", ";2A", "!q", "\x01", "\x1b[B", "x", "\xc3\xa4"};
+    const std::string continuations[] = {"", "~", "A", "P", "3~", ";2A", "!q", "\x01", "\x1b[B", "x", "\xc3\xa4", "\xf6"};
+    const Charset latin1 = charset_for("ISO-8859-1");
     for (const std::string& form : long_forms) {
         std::vector<std::uint8_t> short_form(form.begin(), form.end());
-        ASSERT_EQ(decode_key(short_form.data(), short_form.size(), false).status, More) << describe(form);
+        ASSERT_EQ(decode_key(short_form.data(), short_form.size(), false, utf8).status, More) << describe(form);
         short_form.resize(shorten_unfinished(short_form.data(), short_form.size()));
         EXPECT_LE(short_form.size(), shortest_unfinished_limit) << describe(form);
         for (const std::string& next : continuations) {
-            for (bool stale : {false, true}) {
+            for (bool stale : {false, true}) for (const Charset* set : {&utf8, &latin1}) {
                 std::string whole = form + next;
                 std::string held = std::string(short_form.begin(), short_form.end()) + next;
-                DecodeResult a = decode(whole, stale), b = decode(held, stale);
-                SCOPED_TRACE(describe(form.substr(0, 12)) + "... then " + describe(next) + (stale ? " stale" : ""));
+                DecodeResult a = decode(whole, stale, *set), b = decode(held, stale, *set);
+                SCOPED_TRACE(describe(form.substr(0, 12)) + "... then " + describe(next) + (stale ? " stale" : "") +
+                             (set->utf8 ? "" : " in Latin-1"));
                 EXPECT_EQ(a.status, b.status);
                 if (a.status == K) {
                     EXPECT_EQ(a.key, b.key);
@@ -323,6 +332,181 @@ TEST(KeyDecoder, ShortenedSequencesDecodeAsTheirWholeForm) {
                 }
             }
         }
+    }
+}
+
+// ---- Terminals of one byte a character --------------------------------------
+
+// What a keyboard of each set sends, one byte a character. The glyphs are
+// written out, not looked up, so that the tables built from the C library
+// are checked against what a player means by each key.
+struct SetCase {
+    const char* codeset;
+    const char* name;
+    std::string bytes;
+    DecodeStatus status;
+    std::size_t length;
+    int character = 0;
+};
+
+const std::vector<SetCase> set_cases = {
+    {"ISO-8859-1", "o umlaut", "\xf6", K, 1, 148},
+    {"ISO-8859-1", "a umlaut", "\xe4", K, 1, 132},
+    {"ISO-8859-1", "u umlaut", "\xfc", K, 1, 129},
+    {"ISO-8859-1", "sharp s", "\xdf", K, 1, 225},
+    {"ISO-8859-1", "capital a umlaut", "\xc4", K, 1, 142},
+    {"ISO-8859-1", "capital o umlaut", "\xd6", K, 1, 153},
+    {"ISO-8859-1", "capital u umlaut", "\xdc", K, 1, 154},
+    {"ISO-8859-1", "e acute", "\xe9", K, 1, 130},
+    {"ISO-8859-1", "pound sign", "\xa3", K, 1, 156},
+    {"ISO-8859-1", "no-break space", "\xa0", K, 1, 255},
+    {"ISO-8859-1", "one half", "\xbd", K, 1, 171},
+    {"ISO-8859-1", "degree sign", "\xb0", K, 1, 248},
+    {"ISO-8859-1", "y diaeresis, the last byte", "\xff", K, 1, 152},
+    // UTF-8 would wait for more after these, or read the pair as one character.
+    {"ISO-8859-1", "a circumflex, a UTF-8 lead byte", "\xe2\x82\xac", K, 1, 131},
+    {"ISO-8859-1", "capital a tilde, which code page 437 lacks", "\xc3\xb6", Gone, 1},
+    {"ISO-8859-1", "soft hyphen", "\xad", Gone, 1},
+    {"ISO-8859-1", "section sign: code page 437 has it only among its control pictures", "\xa7", Gone, 1},
+    {"ISO-8859-1", "c1 control", "\x85", Gone, 1},
+    {"ISO-8859-1", "eight-bit csi", "\x9b" "A", Gone, 1},
+    {"ISO-8859-1", "alt with a letter of the set", "\x1b\xf6", Gone, 2},
+    {"ISO-8859-1", "alt with a c1 control", "\x1b\x9b", Gone, 2},
+    {"ISO-8859-1", "ascii as it is", "J", K, 1, 'J'},
+    {"ISO-8859-1", "a lone esc still waits", "\x1b", More, 0},
+    // Latin-9 moves eight characters of Latin-1, the euro sign among them.
+    {"ISO-8859-15", "o umlaut", "\xf6", K, 1, 148},
+    {"ISO-8859-15", "sharp s", "\xdf", K, 1, 225},
+    {"ISO-8859-15", "euro sign, which code page 437 lacks", "\xa4", Gone, 1},
+    {"ISO-8859-15", "oe where Latin-1 has one half", "\xbd", Gone, 1},
+    {"ISO-8859-15", "pound sign", "\xa3", K, 1, 156},
+    // The C locale: ASCII, and nothing above it.
+    {"ANSI_X3.4-1968", "o umlaut of a Latin-1 keyboard", "\xf6", Gone, 1},
+    {"ANSI_X3.4-1968", "no-break space", "\xa0", Gone, 1},
+    {"ANSI_X3.4-1968", "o umlaut of a UTF-8 keyboard", "\xc3\xb6", Gone, 1},
+    {"ANSI_X3.4-1968", "ascii as it is", "~", K, 1, '~'},
+    // Sets whose upper half differs the most.
+    {"KOI8-R", "double horizontal, a box drawing", "\xa0", K, 1, 205},
+    {"KOI8-R", "cyrillic a", "\xc1", Gone, 1},
+    {"KOI8-R", "greater-or-equal sign, which the set puts among C1 bytes", "\x99", Gone, 1},
+    {"CP1252", "florin sign, which the set puts among C1 bytes", "\x83", Gone, 1},
+    {"CP1252", "o umlaut", "\xf6", K, 1, 148},
+    // A set of several bytes a character: no upper byte is a key alone.
+    {"EUC-JP", "hiragana a, byte by byte", "\xa4\xa2", Gone, 1},
+    {"EUC-JP", "ascii as it is", "z", K, 1, 'z'},
+    // A set the C library does not know is ASCII.
+    {"NO-SUCH-SET", "o umlaut", "\xf6", Gone, 1},
+};
+
+TEST(SingleByteKeys, DecodesEachCharacterOfTheSet) {
+    for (const SetCase& c : set_cases) {
+        SCOPED_TRACE(std::string(c.codeset) + ", " + c.name + ": " + describe(c.bytes));
+        Charset set = charset_for(c.codeset);
+        ASSERT_FALSE(set.utf8);
+        for (bool stale : {false, true}) {
+            DecodeResult r = decode(c.bytes, stale, set);
+            if (c.status == More && stale) continue;
+            EXPECT_EQ(r.status, c.status);
+            if (r.status != c.status) continue;
+            if (c.status != More) {
+                EXPECT_EQ(r.length, c.length);
+            }
+            if (c.status == K) {
+                EXPECT_EQ(r.key, keys::ordinary(static_cast<std::uint8_t>(c.character)));
+            }
+        }
+    }
+}
+
+// Everything but the upper half is read as on a UTF-8 terminal: sequences,
+// control bytes and ASCII, each case of the UTF-8 table that has no byte of
+// 128 and above.
+TEST(SingleByteKeys, SequencesAndAsciiDecodeAsOnUtf8) {
+    for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "ANSI_X3.4-1968", "KOI8-R"}) {
+        Charset set = charset_for(codeset);
+        for (const Case& c : cases) {
+            bool ascii = true;
+            for (unsigned char b : c.bytes) ascii = ascii && b < 0x80;
+            if (!ascii) continue;
+            SCOPED_TRACE(std::string(codeset) + ", " + c.name + ": " + describe(c.bytes));
+            DecodeResult a = decode(c.bytes, c.stale), b = decode(c.bytes, c.stale, set);
+            EXPECT_EQ(a.status, b.status);
+            EXPECT_EQ(a.length, b.length);
+            if (a.status == K) {
+                EXPECT_EQ(a.key, b.key);
+            }
+        }
+    }
+}
+
+// Every byte of the upper half alone, whatever follows: one byte is decided
+// at once, so a fresh buffer never waits on it and never takes in the next.
+TEST(SingleByteKeys, EachUpperByteIsDecidedAloneWhateverFollows) {
+    for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "ANSI_X3.4-1968", "KOI8-R", "CP1252", "EUC-JP"}) {
+        Charset set = charset_for(codeset);
+        for (int b = 0x80; b < 0x100; ++b) {
+            for (const std::string& tail : {std::string(), std::string("x"), std::string("\xb6"), std::string("\x1b[A")}) {
+                SCOPED_TRACE(std::string(codeset) + ", byte " + std::to_string(b) + " then " + describe(tail));
+                DecodeResult r = decode(std::string(1, static_cast<char>(b)) + tail, false, set);
+                EXPECT_NE(r.status, More);
+                EXPECT_EQ(r.length, 1u);
+                if (b < 0xa0) {
+                    EXPECT_EQ(r.status, Gone) << "a C1 control";
+                }
+                if (r.status == K) {
+                    EXPECT_GE(r.key.character, 128);
+                    EXPECT_EQ(r.key.scan, 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(SingleByteKeys, StreamsDecodeKeyByKey) {
+    const Charset latin1 = charset_for("ISO-8859-1");
+    const Key up{0, 72};
+    struct Stream {
+        const char* name;
+        std::string bytes;
+        std::vector<Key> keys;
+    } streams[] = {
+        {"a name", "J\xf6rg", {{'J', 0}, {148, 0}, {'r', 0}, {'g', 0}}},
+        {"umlauts around an arrow", "\xe4\x1b[A\xfc", {{132, 0}, up, {129, 0}}},
+        {"what UTF-8 would read as one o umlaut is two bytes of Latin-1", "\xc3\xb6x", {{'x', 0}}},
+        {"a C1 csi leaves its parameters as typed", "\x9b" "1A", {{'1', 0}, {'A', 0}}},
+        {"alt-o-umlaut leaves nothing", "\x1b\xf6" "a", {{'a', 0}}},
+    };
+    for (const Stream& s : streams) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(decode_stream(s.bytes, latin1), s.keys);
+    }
+}
+
+// What the screen draws as a glyph, the keyboard types as that glyph: the
+// keys' table is the screen's read backwards, in every set. (The wall's
+// shade is drawn as the line-drawing set's checker board even where the set
+// has it, as CP850 does.)
+TEST(SingleByteKeys, EachByteTypesTheGlyphItIsDrawnFor) {
+    for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "ISO-8859-2", "ISO-8859-7", "KOI8-R", "CP1252", "CP850",
+                                "ANSI_X3.4-1968"}) {
+        SCOPED_TRACE(codeset);
+        Charset set = charset_for(codeset);
+        int typed = 0;
+        for (int b = 0xa0; b < 0x100; ++b) {
+            std::uint8_t glyph = set.glyph[static_cast<std::size_t>(b)];
+            if (glyph == 0) continue;
+            ++typed;
+            if (glyph != 178) {
+                EXPECT_EQ(set.byte[glyph], b) << "byte " << b << " types glyph " << int(glyph);
+            }
+        }
+        for (int glyph = 128; glyph < 256; ++glyph) {
+            std::uint8_t b = set.byte[static_cast<std::size_t>(glyph)];
+            if (b >= 0xa0) {
+                EXPECT_EQ(set.glyph[b], glyph) << "glyph " << glyph << " is drawn as byte " << int(b);
+            }
+        }
+        EXPECT_EQ(typed == 0, std::string(codeset) == "ANSI_X3.4-1968");
     }
 }
 

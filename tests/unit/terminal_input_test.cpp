@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/screen_model.h"
 #include "console/terminal.h"
 #include "fixtures.h"
@@ -44,9 +45,9 @@ std::string shown(const std::vector<InputChunk>& chunks) {
     return out.size() > 4000 ? out.substr(0, 4000) + "..." : out;
 }
 
-::testing::AssertionResult same_keys(const std::vector<InputChunk>& chunks) {
-    std::vector<Key> expected = keys_decoded_whole(chunks);
-    TerminalRun run = keys_through_terminal(chunks);
+::testing::AssertionResult same_keys(const std::vector<InputChunk>& chunks, const Charset& charset = {}) {
+    std::vector<Key> expected = keys_decoded_whole(chunks, charset);
+    TerminalRun run = keys_through_terminal(chunks, charset);
     if (!run.fault.empty()) return ::testing::AssertionFailure() << run.fault << "\nchunks: " << shown(chunks);
     if (run.keys == expected) return ::testing::AssertionSuccess();
     std::size_t first = 0;
@@ -161,6 +162,21 @@ TEST(TerminalInput, RandomStreamsCutAnywhereGiveTheKeysOfTheWholeStream) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         ASSERT_TRUE(same_keys(random_stream(seed))) << "seed " << seed;
     }
+}
+
+// The same streams from a Latin-1 terminal, where each byte of the upper half
+// is a character of its own and UTF-8's forms are pairs and triples of them.
+TEST(TerminalInput, RandomStreamsFromALatin1TerminalGiveTheKeysOfTheWholeStream) {
+    const Charset latin1 = charset_for("ISO-8859-1");
+    ASSERT_FALSE(latin1.utf8);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::vector<InputChunk> chunks = random_stream(seed);
+        ASSERT_TRUE(same_keys(chunks, latin1)) << "seed " << seed;
+    }
+    // A device told nothing reads UTF-8: the set given is the one that counts.
+    std::vector<InputChunk> umlauts = {{"\xe4\xc3\xb6", everything, 0}};
+    EXPECT_EQ(describe_keys(keys_through_terminal(umlauts, latin1).keys), "(132, 0) ");
+    EXPECT_EQ(describe_keys(keys_through_terminal(umlauts).keys), "(148, 0) ");
 }
 
 // Each form with the end of a read falling on each of its bytes and around

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +92,20 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
     }
     if (::close(fd) != 0) fail("close", path);
     return bytes;
+}
+
+std::vector<PlayerRecord> stored_players(const std::string& path) {
+    std::vector<std::uint8_t> file = read_file(path);
+    if (file.size() % player_record_size != 0)
+        throw std::runtime_error(path + ": " + std::to_string(file.size()) + " bytes, no whole number of records");
+    std::vector<PlayerRecord> players;
+    for (std::size_t at = 0; at < file.size(); at += player_record_size) {
+        PlayerBytes bytes{};
+        std::copy(file.begin() + static_cast<std::ptrdiff_t>(at),
+                  file.begin() + static_cast<std::ptrdiff_t>(at + player_record_size), bytes.begin());
+        decode_player(bytes, players.emplace_back());
+    }
+    return players;
 }
 
 bool file_exists(const std::string& path) {

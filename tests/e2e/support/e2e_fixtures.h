@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/level_file.h"
+#include "players/player_file.h"
 #include "pty_session.h"
 
 namespace trulen::e2e {
@@ -49,6 +50,9 @@ std::vector<std::uint8_t> fixture_level_file();
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The records of a player file, decoded; a size that is no whole number of
+// records fails the test (by exception).
+std::vector<PlayerRecord> stored_players(const std::string& path);
 uid_t owner_of(const std::string& path);
 void change_mode(const std::string& path, mode_t mode);
 void change_owner(const std::string& path, uid_t user, gid_t group);
