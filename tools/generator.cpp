@@ -11,6 +11,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "grid.h"
 #include "solver.h"
 
 namespace trulen::levels {
@@ -84,7 +85,7 @@ bool floor_at(const Grid& g, int r, int c) {
 }
 
 // Fills dead ends, which only waste the player's steps, and checks the rest.
-bool tidy_room(Grid& g, int& floor_count) {
+bool tidy_room(Grid& g, Floor& floor) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     for (bool changed = true; changed;) {
         changed = false;
@@ -110,58 +111,34 @@ bool tidy_room(Grid& g, int& floor_count) {
             for (int x = 0; x < 3; ++x) taller = taller && floor_at(g, r + 3, c + x);
             if (wider || taller) return false;
         }
-    // The floor is one piece.
-    floor_count = 0;
-    int first = -1;
+    // The floor is one piece, and no larger than the level tool's rooms.
+    int floor_count = 0, first_row = -1, first_column = -1;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
             if (floor_at(g, r, c)) {
                 ++floor_count;
-                if (first < 0) first = r * w + c;
+                if (first_row < 0) first_row = r, first_column = c;
             }
-    if (first < 0) return false;
-    std::vector<int> stack{first};
-    std::vector<char> seen(static_cast<std::size_t>(h * w), 0);
-    seen[static_cast<std::size_t>(first)] = 1;
-    int reached = 0;
-    while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++reached;
-        const int r = at / w, c = at % w;
-        const int nr[4] = {r - 1, r + 1, r, r}, nc[4] = {c, c, c - 1, c + 1};
-        for (int d = 0; d < 4; ++d) {
-            if (!floor_at(g, nr[d], nc[d]) || seen[static_cast<std::size_t>(nr[d] * w + nc[d])]) continue;
-            seen[static_cast<std::size_t>(nr[d] * w + nc[d])] = 1;
-            stack.push_back(nr[d] * w + nc[d]);
-        }
-    }
-    return reached == floor_count;
+    if (first_row < 0) return false;
+    return flood_floor(g, first_row, first_column, floor) == FloorProblem::None && floor.size() == floor_count;
 }
 
-// One bit per square of the room, walls included.
+// The largest room, walls included, has a number for each of its squares in
+// the square graph and the crate sets.
 constexpr int room_squares(int width, int height) { return (3 * width + 2) * (3 * height + 2); }
-
-struct Crates {
-    static constexpr int capacity = 256;
-    std::array<std::uint64_t, capacity / 64> w{};
-    bool test(int i) const { return (w[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1; }
-    void set(int i) { w[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63); }
-    void reset(int i) { w[static_cast<std::size_t>(i >> 6)] &= ~(std::uint64_t{1} << (i & 63)); }
-    bool operator==(const Crates&) const = default;
-};
-static_assert(room_squares(max_room_width, max_room_height) <= Crates::capacity);
+static_assert(room_squares(max_room_width, max_room_height) <= max_squares);
 
 struct CratesHash {
-    std::size_t operator()(const std::pair<Crates, int>& k) const {
+    std::size_t operator()(const std::pair<SquareSet, int>& k) const {
         std::uint64_t h = static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ULL;
         for (std::uint64_t x : k.first.w) h = (h ^ x) * 0xBF58476D1CE4E5B9ULL + (h >> 29);
         return static_cast<std::size_t>(h);
     }
 };
 
+// Crates and players are on the room's squares (see grid.h).
 struct PullState {
-    Crates crates;
+    SquareSet crates;
     int player;  // where the player stands after the last pull
     int depth;
     int changes;
@@ -170,7 +147,7 @@ struct PullState {
 };
 
 struct Candidate {
-    Crates crates;
+    SquareSet crates;
     int player = -1;
     int score = -1;
     int depth = 0;
@@ -178,59 +155,44 @@ struct Candidate {
 };
 
 // Breadth first from the solved room over pulls; the best-scoring start.
-Candidate farthest_start(const Grid& g, const std::vector<int>& targets, std::uint64_t max_states) {
-    const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
-    if (h * w > Crates::capacity) return {};
-    const int step[4] = {-w, w, -1, 1};
-    auto open = [&](int at) { return floor_at(g, at / w, at % w); };
-    Crates solved;
+// Crates are taken in the grid's reading order, as the candidates' order
+// decides between starts of equal score.
+Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::uint64_t max_states) {
+    SquareSet solved;
     for (int t : targets) solved.set(t);
-    std::vector<int> stamp(static_cast<std::size_t>(h * w), 0);
-    int mark = 0;
-    std::vector<int> queue;
-    auto flood = [&](const Crates& crates, int from) {
-        ++mark;
-        queue.assign(1, from);
-        stamp[static_cast<std::size_t>(from)] = mark;
-        int first = from;
-        for (std::size_t k = 0; k < queue.size(); ++k) {
-            for (int d = 0; d < 4; ++d) {
-                const int n = queue[k] + step[d];
-                if (!open(n) || crates.test(n) || stamp[static_cast<std::size_t>(n)] == mark) continue;
-                stamp[static_cast<std::size_t>(n)] = mark;
-                queue.push_back(n);
-                first = std::min(first, n);
-            }
-        }
-        return first;
-    };
+    Reach parent(f), child(f);
     std::vector<PullState> states;
-    std::unordered_map<std::pair<Crates, int>, int, CratesHash> seen;
+    std::unordered_map<std::pair<SquareSet, int>, int, CratesHash> seen;
+    std::vector<int> by_cell(static_cast<std::size_t>(f.size()));
+    for (int i = 0; i < f.size(); ++i) by_cell[static_cast<std::size_t>(i)] = i;
+    std::sort(by_cell.begin(), by_cell.end(), [&](int a, int b) {
+        return f.cell[static_cast<std::size_t>(a)] < f.cell[static_cast<std::size_t>(b)];
+    });
     // Solved, the player may stand in any region the stored crates leave.
-    for (int at = 0; at < h * w; ++at) {
-        if (!open(at) || solved.test(at)) continue;
-        const int first = flood(solved, at);
+    for (int at : by_cell) {
+        if (solved.test(at)) continue;
+        const int first = child.run(solved, at);
         if (seen.emplace(std::make_pair(solved, first), 0).second) states.push_back({solved, at, 0, 0, -1, -1});
     }
     Candidate best;
+    std::vector<int> crate_list;
     for (std::size_t k = 0; k < states.size() && states.size() < max_states; ++k) {
         const PullState s = states[k];
-        flood(s.crates, s.player);
-        int here = mark;
-        std::vector<int> crate_list;
-        for (int at = 0; at < h * w; ++at)
+        parent.run(s.crates, s.player);
+        crate_list.clear();
+        for (int at : by_cell)
             if (s.crates.test(at)) crate_list.push_back(at);
         for (int c : crate_list) {
             for (int d = 0; d < 4; ++d) {
-                const int p = c + step[d], q = p + step[d];
-                if (!open(p) || stamp[static_cast<std::size_t>(p)] != here || !open(q) || s.crates.test(q)) continue;
+                const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
+                if (p < 0 || !parent.reached(p)) continue;
+                const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
+                if (q < 0 || s.crates.test(q)) continue;
                 PullState t{s.crates, q, s.depth + 1, s.changes, p, d};
                 t.crates.reset(c);
                 t.crates.set(p);
                 if (s.last_crate != c || s.last_dir != d) ++t.changes;
-                const int first = flood(t.crates, q);
-                flood(s.crates, s.player);  // the parent's reach marks again
-                here = mark;
+                const int first = child.run(t.crates, q);
                 if (!seen.emplace(std::make_pair(t.crates, first), 0).second) continue;
                 states.push_back(t);
                 bool stored = true;
@@ -243,14 +205,16 @@ Candidate farthest_start(const Grid& g, const std::vector<int>& targets, std::ui
     return best;
 }
 
-TextLevel to_text(const Grid& g, const std::vector<int>& targets, const Crates& crates, int player) {
+// The room as text; targets, crates and the player are squares of `f`, which
+// is `g`'s floor or holds it.
+TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
-    std::vector<char> target(static_cast<std::size_t>(h * w), 0);
+    std::vector<char> target(static_cast<std::size_t>(f.size()), 0);
     for (int t : targets) target[static_cast<std::size_t>(t)] = 1;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
-            const int at = r * w + c;
+            const int at = f.square_at[static_cast<std::size_t>(r * w + c)];
             char ch = ' ';
             if (!floor_at(g, r, c)) {
                 // A wall shows only where it borders the floor, so the room keeps its shape.
@@ -258,6 +222,8 @@ TextLevel to_text(const Grid& g, const std::vector<int>& targets, const Crates& 
                 for (int y = -1; y <= 1; ++y)
                     for (int x = -1; x <= 1; ++x) borders = borders || floor_at(g, r + y, c + x);
                 ch = borders ? '#' : ' ';
+            } else if (at < 0) {
+                ch = ' ';
             } else if (crates.test(at)) {
                 ch = target[static_cast<std::size_t>(at)] ? '*' : '$';
             } else if (at == player) {
@@ -294,8 +260,8 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
     int best_score = -1;
     for (int attempt = 0; attempt < options.tries; ++attempt) {
         Grid g = make_room(rng, options.width, options.height);
-        int floor_count = 0;
-        if (!tidy_room(g, floor_count) || floor_count < options.crates + 6) continue;
+        Floor f;
+        if (!tidy_room(g, f) || f.size() < options.crates + 6) continue;
         const int w = static_cast<int>(g[0].size());
         std::vector<int> cells;
         for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
@@ -305,9 +271,11 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             const int at = cells[static_cast<std::size_t>(rng.below(static_cast<int>(cells.size())))];
             if (std::find(targets.begin(), targets.end(), at) == targets.end()) targets.push_back(at);
         }
-        const Candidate c = farthest_start(g, targets, options.max_pull_states);
+        std::vector<int> target_squares;
+        for (int t : targets) target_squares.push_back(f.square_at[static_cast<std::size_t>(t)]);
+        const Candidate c = farthest_start(f, target_squares, options.max_pull_states);
         if (c.player < 0 || c.score <= best_score) continue;
-        TextLevel level = to_text(g, targets, c.crates, c.player);
+        TextLevel level = to_text(g, f, target_squares, c.crates, c.player);
         if (validate(level)) continue;
         SolveLimits limits;
         limits.max_states = 2'000'000;
@@ -320,9 +288,10 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             Grid used = g;
             std::vector<char> touched(static_cast<std::size_t>(static_cast<int>(g.size()) * w), 0);
             std::vector<int> boxes;
-            for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
-                if (c.crates.test(at)) boxes.push_back(at), touched[static_cast<std::size_t>(at)] = 1;
-            int player = c.player;
+            c.crates.each([&](int s) { boxes.push_back(f.cell[static_cast<std::size_t>(s)]); });
+            for (int b : boxes) touched[static_cast<std::size_t>(b)] = 1;
+            const int start = f.cell[static_cast<std::size_t>(c.player)];
+            int player = start;
             touched[static_cast<std::size_t>(player)] = 1;
             for (char m : r.solution) {
                 const char lower = static_cast<char>(m | 0x20);
@@ -334,21 +303,22 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             }
             // A crate that starts stored and never moves is only in the way: it becomes wall.
             std::vector<int> kept_targets;
-            Crates kept = c.crates;
+            SquareSet kept = c.crates;
             for (int t : targets) {
                 // The player stands where a pushed crate stood, so a crate he never
                 // reaches has never moved.
-                const bool idle = c.crates.test(t) && !player_visited(r.solution, c.player, w, t);
+                const int square = f.square_at[static_cast<std::size_t>(t)];
+                const bool idle = c.crates.test(square) && !player_visited(r.solution, start, w, t);
                 if (idle) {
-                    kept.reset(t);
+                    kept.reset(square);
                     touched[static_cast<std::size_t>(t)] = 0;
                 } else {
-                    kept_targets.push_back(t);
+                    kept_targets.push_back(square);
                 }
             }
             for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
                 if (!touched[static_cast<std::size_t>(at)]) used[static_cast<std::size_t>(at / w)][static_cast<std::size_t>(at % w)] = '#';
-            TextLevel tight = to_text(used, kept_targets, kept, c.player);
+            TextLevel tight = to_text(used, f, kept_targets, kept, c.player);
             const SolveResult again = solve(tight, limits);
             if (again.status == SolveStatus::Solved && again.moves_optimal && again.pushes == r.pushes) {
                 level = tight;

@@ -1,12 +1,14 @@
 // A push-optimal solver: fewest pushes first, then fewest moves among those.
 //
-// A* over states of crates plus the player's reach, with a Zobrist-hashed
-// table of visited states, dead squares found by pulling from the storage
-// places, freeze deadlocks, and the minimum matching of crates to storage
-// places as its lower bound. A first search on the player's reach (one state
-// per region) finds the fewest pushes or proves there is no solution; a second
-// one on exact player positions, bounded by that push count, finds the fewest
-// moves.
+// Its parts, each in a file of its own with its idea at the top: the board
+// (solver_board: the room as squares, dead squares, push distances), the
+// lower bound (solver_bound: a minimum matching of crates to storage places,
+// updated per push), the deadlock tests (solver_deadlock: frozen crates),
+// corral pruning (solver_corral), the transposition table (solver_table:
+// packed states) and the search (solver_search), which runs twice: by the
+// player's reach to prove the fewest pushes, then by exact player squares
+// within that push count for the fewest moves. grid.h holds the square graph
+// and the reach flood that the generator shares.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 namespace trulen::levels {
 
 struct SolveLimits {
-    std::uint64_t max_states = 4'000'000;  // per search; a state costs about 100 bytes with its share of table and queue
+    std::uint64_t max_states = 4'000'000;  // per search
     double max_seconds = 60.0;
 };
 
@@ -32,6 +34,7 @@ struct SolveResult {
     std::string solution;        // u d l r walking, U D L R pushing
     std::uint64_t states = 0;    // states stored by both searches
     double seconds = 0.0;
+    std::size_t peak_bytes = 0;  // the larger search's table and queue at their fullest
     std::string reason;          // for Invalid and Unknown
 };
 

@@ -1,46 +1,119 @@
-// The solver over the shipped level set (or any level file or text given):
-// total time, the slowest level and the states it stored, on one core.
+// The solver over our hard corpus and the shipped level set (or the level
+// files given), each level in turn on this process's one core: per set the
+// levels solved to the fewest pushes and moves, the total time, the slowest
+// level, the states stored, bytes per state at the fullest search, and the
+// process's peak memory. A level whose title ends in "pushes P, moves M"
+// carries its proven figures; a result that differs is counted as wrong.
+// Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [FILES]
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "level_io.h"
 #include "solver.h"
 
-int main(int argc, char** argv) {
-    using namespace trulen::levels;
-    const std::string path = argc > 1 ? argv[1] : TRULEN_SOURCE_DIR "/data/trulen.dat";
+namespace {
+
+using namespace trulen::levels;
+
+struct Totals {
+    int levels = 0, solved = 0, wrong = 0;
+    double seconds = 0, slowest = -1;
+    std::string slowest_title;
+    unsigned long long states = 0, slowest_states = 0;
+    double bytes_per_state = 0;  // of the level with the most states
+    unsigned long long most_states = 0;
+};
+
+long peak_kib() {
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+}
+
+// The figures at the end of a title: "..., pushes P, moves M".
+bool proven_figures(const std::string& title, int& pushes, int& moves) {
+    const std::size_t at = title.rfind("pushes ");
+    if (at == std::string::npos) return false;
+    char tail = 0;
+    return std::sscanf(title.c_str() + at, "pushes %d, moves %d%c", &pushes, &moves, &tail) == 2;
+}
+
+bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
     std::vector<LevelError> errors;
     std::string failure;
     const std::vector<TextLevel> levels = load_levels(path, errors, failure);
     if (!failure.empty() || !errors.empty() || levels.empty()) {
         std::fprintf(stderr, "bench_solver: cannot use %s %s\n", path.c_str(),
                      failure.empty() ? (errors.empty() ? "" : errors.front().text().c_str()) : failure.c_str());
-        return 1;
+        return false;
     }
-    double total = 0, slowest = -1;
-    std::size_t slowest_level = 0;
-    unsigned long long states = 0, slowest_states = 0, most_states = 0;
-    int unsolved = 0;
+    std::printf("%s\n", path.c_str());
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        const SolveResult r = solve(levels[i]);
-        total += r.seconds;
-        states += r.states;
-        most_states = std::max<unsigned long long>(most_states, r.states);
-        if (r.status != SolveStatus::Solved || !r.moves_optimal) ++unsolved;
-        if (r.seconds > slowest) {
-            slowest = r.seconds;
-            slowest_level = i + 1;
-            slowest_states = r.states;
+        const SolveResult r = solve(levels[i], limits);
+        ++t.levels;
+        t.seconds += r.seconds;
+        t.states += r.states;
+        const bool done = r.status == SolveStatus::Solved && r.moves_optimal;
+        int pushes = 0, moves = 0;
+        const bool known = proven_figures(levels[i].title, pushes, moves);
+        const bool wrong = known && r.status == SolveStatus::Solved &&
+                           (r.pushes != pushes || (r.moves_optimal && r.moves != moves));
+        t.solved += done && !wrong;
+        t.wrong += wrong;
+        if (r.seconds > t.slowest) t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
+        if (r.states > t.most_states && r.states > 0) {
+            t.most_states = r.states;
+            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(r.states);
         }
-        std::printf("level %2zu: %-10s crates %2d pushes %3d moves %3d states %9llu %8.3f s\n", i + 1,
-                    status_name(r.status), r.crates, r.pushes, r.moves, static_cast<unsigned long long>(r.states),
-                    r.seconds);
+        std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s  %s%s\n", i + 1,
+                    status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
+                    static_cast<unsigned long long>(r.states), r.seconds, levels[i].title.c_str(),
+                    wrong ? "  WRONG" : "");
+        std::fflush(stdout);
     }
-    std::printf("levels          %zu (%d not solved to the fewest moves)\n", levels.size(), unsolved);
-    std::printf("total time      %.3f s\n", total);
-    std::printf("slowest level   %zu: %.3f s, %llu states\n", slowest_level, slowest, slowest_states);
-    std::printf("states visited  %llu in all, at most %llu for one level\n", states, most_states);
-    return unsolved == 0 ? 0 : 1;
+    return true;
+}
+
+void report(const char* name, const Totals& t) {
+    std::printf("%s: solved %d of %d (%d wrong), %.3f s in all, slowest %.3f s (%s, %llu states), %llu states, "
+                "%.1f bytes a state, peak memory %.1f MiB\n",
+                name, t.solved, t.levels, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states,
+                t.states, t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SolveLimits limits;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            limits.max_seconds = std::atof(argv[++i]);
+        } else if (arg == "--states" && i + 1 < argc) {
+            limits.max_states = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) paths = {TRULEN_SOURCE_DIR "/tests/bench/levels/corpus.txt", TRULEN_SOURCE_DIR "/data/trulen.dat"};
+    bool ok = true;
+    std::vector<std::pair<std::string, Totals>> sets;
+    for (const auto& path : paths) {
+        Totals t;
+        if (!run_set(path, limits, t)) {
+            ok = false;
+            continue;
+        }
+        report(path.c_str(), t);
+        sets.emplace_back(path, t);
+        ok = ok && t.solved == t.levels;
+    }
+    std::printf("\n");
+    for (const auto& [path, t] : sets) report(path.c_str(), t);
+    return ok ? 0 : 1;
 }

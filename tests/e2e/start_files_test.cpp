@@ -197,6 +197,9 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     ASSERT_TRUE(household.failure().empty()) << household.failure();
     TempFolder root;
     change_mode(root.path(), 0755);
+    TempFolder program_folder;
+    const std::string program = game_program_for(household.ben, household.group_id, program_folder);
+    if (program.empty()) GTEST_SKIP() << "the players can reach neither the game program nor a copy of it";
     // Ben's own file, outside the game folder.
     std::string bens_home = root.file("ben");
     fs::create_directories(bens_home);
@@ -245,6 +248,7 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
         ASSERT_TRUE(fs::is_symlink(fs::symlink_status(player_file)));
 
         SessionOptions options;
+        options.program = program;
         options.working_folder = shared;
         options.run_as_user = household.ben;
         options.run_as_group = household.group_id;
@@ -268,6 +272,7 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     ASSERT_EQ(::lchown((bens_folder + "/spieler.dat").c_str(), household.ben, household.group_id), 0);
     change_mode(bens_folder, 0755);
     SessionOptions options;
+    options.program = program;
     options.working_folder = bens_folder;
     options.run_as_user = household.ben;
     options.run_as_group = household.group_id;

@@ -1,15 +1,26 @@
-// The solver: fewest pushes, then fewest moves, on levels whose answers were
-// found by an exhaustive search over every player square and crate position;
-// levels without a solution; limits; and the moves it spells out.
+// The solver: fewest pushes, then fewest moves, checked against a plain
+// exhaustive search over every player square and crate position (below) on
+// hand-made and random small levels; levels without a solution; limits; and
+// the moves it spells out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
+#include <map>
+#include <queue>
+#include <random>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "level_text.h"
 #include "solver.h"
+#include "solver_corral.h"
 
 namespace trulen::levels {
 namespace {
@@ -21,24 +32,108 @@ TextLevel level_of(const std::vector<std::string>& rows) {
     return level;
 }
 
+// The reference: Dijkstra over whole positions (the rows as text), a push
+// costing one push and one move, a walk one move, compared as (pushes,
+// moves). Nothing of the solver's; slow, and fine for small rooms.
+struct Reference {
+    bool solved = false;
+    int pushes = 0, moves = 0;
+    std::size_t positions = 0;
+};
+
+Reference reference_search(const TextLevel& level) {
+    std::vector<std::string> start = normalised(level).rows;
+    std::size_t w = 0;
+    for (const auto& row : start) w = std::max(w, row.size());
+    for (auto& row : start) row.resize(w, ' ');
+    using Cost = std::pair<int, int>;
+    std::unordered_map<std::string, Cost> best;
+    using Item = std::tuple<Cost, std::string>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    auto flat = [](const std::vector<std::string>& rows) {
+        std::string out;
+        for (const auto& row : rows) out += row;
+        return out;
+    };
+    const int h = static_cast<int>(start.size()), iw = static_cast<int>(w);
+    best[flat(start)] = {0, 0};
+    open.emplace(Cost{0, 0}, flat(start));
+    Reference r;
+    while (!open.empty()) {
+        auto [cost, board] = open.top();
+        open.pop();
+        if (best[board] != cost) continue;
+        ++r.positions;
+        if (board.find('$') == std::string::npos) {
+            r.solved = true;
+            r.pushes = cost.first;
+            r.moves = cost.second;
+            return r;
+        }
+        const int at = static_cast<int>(board.find_first_of("@+"));
+        const int row = at / iw, col = at % iw;
+        const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+        auto cell = [&](int y, int x) -> char { return y < 0 || y >= h || x < 0 || x >= iw ? '#' : board[static_cast<std::size_t>(y * iw + x)]; };
+        auto put = [&](std::string& b, int y, int x, char ch) { b[static_cast<std::size_t>(y * iw + x)] = ch; };
+        auto ground = [](char ch) { return ch == '.' || ch == '*' || ch == '+'; };
+        for (int d = 0; d < 4; ++d) {
+            const int y = row + dr[d], x = col + dc[d];
+            const char ahead = cell(y, x);
+            if (ahead == '#') continue;
+            std::string next = board;
+            Cost c{cost.first, cost.second + 1};
+            if (ahead == '$' || ahead == '*') {
+                const char beyond = cell(y + dr[d], x + dc[d]);
+                if (beyond != ' ' && beyond != '.') continue;
+                put(next, y + dr[d], x + dc[d], beyond == '.' ? '*' : '$');
+                ++c.first;
+            }
+            put(next, y, x, ground(ahead) ? '+' : '@');
+            put(next, row, col, ground(board[static_cast<std::size_t>(at)]) ? '.' : ' ');
+            auto found = best.find(next);
+            if (found != best.end() && found->second <= c) continue;
+            best[next] = c;
+            open.emplace(c, next);
+        }
+    }
+    return r;
+}
+
+// What a solved result must hold whatever the level: the reference's figures,
+// and a solution that replays with those figures.
+void expect_as_reference(const TextLevel& level, const SolveResult& r, const Reference& ref) {
+    ASSERT_EQ(r.status, ref.solved ? SolveStatus::Solved : SolveStatus::Unsolvable) << format_level(level) << r.reason;
+    if (!ref.solved) {
+        EXPECT_TRUE(r.solution.empty());
+        return;
+    }
+    EXPECT_EQ(r.pushes, ref.pushes) << format_level(level);
+    EXPECT_EQ(r.moves, ref.moves) << format_level(level);
+    EXPECT_TRUE(r.moves_optimal);
+    EXPECT_EQ(static_cast<int>(r.solution.size()), r.moves);
+    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
+              r.pushes);
+    int pushes = 0;
+    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << format_level(level) << r.solution;
+    EXPECT_EQ(pushes, r.pushes);
+}
+
 struct KnownCase {
     const char* name;
     std::vector<std::string> rows;
-    int pushes;
-    int moves;
 };
 
 const KnownCase known_cases[] = {
-    {"one_push", {"#####", "#@$.#", "#####"}, 1, 1},
-    {"around_the_corner", {"######", "#@   #", "# $  #", "#   .#", "######"}, 3, 6},
-    {"two_in_a_row", {"#######", "#     #", "# $$  #", "#  @  #", "# ..  #", "#######"}, 4, 11},
-    {"player_on_storage", {"#####", "#+$ #", "# $ #", "#.  #", "#####"}, 3, 11},
-    {"crate_on_storage_in_the_way", {"######", "#@$ .#", "# * ##", "#   #", "#####"}, 2, 2},
-    {"two_pushes_same_count_fewer_moves", {"######", "#@   #", "# $$ #", "# ..##", "#   #", "#####"}, 2, 5},
-    {"pushes_before_moves", {"#######", "#.   .#", "# $ $ #", "#  @  #", "#######"}, 4, 11},
-    {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}, 13, 41},
-    {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}, 12, 20},
-    {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}, 11, 25},
+    {"one_push", {"#####", "#@$.#", "#####"}},
+    {"around_the_corner", {"######", "#@   #", "# $  #", "#   .#", "######"}},
+    {"two_in_a_row", {"#######", "#     #", "# $$  #", "#  @  #", "# ..  #", "#######"}},
+    {"player_on_storage", {"#####", "#+$ #", "# $ #", "#.  #", "#####"}},
+    {"crate_on_storage_in_the_way", {"######", "#@$ .#", "# * ##", "#   #", "#####"}},
+    {"two_pushes_same_count_fewer_moves", {"######", "#@   #", "# $$ #", "# ..##", "#   #", "#####"}},
+    {"pushes_before_moves", {"#######", "#.   .#", "# $ $ #", "#  @  #", "#######"}},
+    {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}},
+    {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}},
+    {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}},
 };
 
 template <class Case>
@@ -48,19 +143,12 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param) {
 
 class Known : public ::testing::TestWithParam<KnownCase> {};
 
-TEST_P(Known, FewestPushesThenFewestMoves) {
+TEST_P(Known, FewestPushesThenFewestMovesAsTheReference) {
     const TextLevel level = level_of(GetParam().rows);
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved);
     const SolveResult r = solve(level);
-    ASSERT_EQ(r.status, SolveStatus::Solved) << r.reason;
-    EXPECT_EQ(r.pushes, GetParam().pushes);
-    EXPECT_EQ(r.moves, GetParam().moves);
-    EXPECT_TRUE(r.moves_optimal);
-    EXPECT_EQ(static_cast<int>(r.solution.size()), r.moves);
-    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
-              r.pushes);
-    int pushes = 0;
-    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
-    EXPECT_EQ(pushes, r.pushes);
+    expect_as_reference(level, r, ref);
     EXPECT_GT(r.states, 0u);
 }
 
@@ -76,6 +164,46 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
     EXPECT_EQ(r.pushes, 4);
     EXPECT_EQ(r.moves, 10);
     EXPECT_EQ(r.solution, "ldlULrruLL");
+}
+
+// Random small rooms, solvable or not: walls scattered in a closed box, one to
+// three crates, storage places and the player anywhere on the floor.
+TEST(Solver, RandomRoomsAsTheReference) {
+    std::mt19937 rng(20261224);
+    int checked = 0, solvable = 0;
+    for (int round = 0; round < 3000 && (checked < 300 || solvable < 80); ++round) {
+        const int w = 5 + static_cast<int>(rng() % 3), h = 4 + static_cast<int>(rng() % 3);
+        const int crates = 1 + static_cast<int>(rng() % 3);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::pair<int, int>> floor;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 5 != 0) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    floor.emplace_back(y, x);
+                }
+        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
+        std::shuffle(floor.begin(), floor.end(), rng);
+        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
+        // Storage places may fall under crates already there.
+        for (int k = 0; k < crates; ++k) {
+            const std::size_t at = static_cast<std::size_t>(rng() % 2 ? k : crates + k);
+            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+        }
+        put(static_cast<std::size_t>(2 * crates), '@');
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        const Reference ref = reference_search(level);
+        const SolveResult r = solve(level);
+        if (r.status == SolveStatus::Invalid) continue;
+        ++checked;
+        solvable += ref.solved;
+        expect_as_reference(level, r, ref);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(checked, 300);
+    EXPECT_GE(solvable, 80);
 }
 
 struct UnsolvableCase {
@@ -94,6 +222,7 @@ const UnsolvableCase unsolvable_cases[] = {
 class Unsolvable : public ::testing::TestWithParam<UnsolvableCase> {};
 
 TEST_P(Unsolvable, IsReportedAfterAFewStates) {
+    EXPECT_FALSE(reference_search(level_of(GetParam().rows)).solved);
     const SolveResult r = solve(level_of(GetParam().rows));
     EXPECT_EQ(r.status, SolveStatus::Unsolvable);
     EXPECT_LT(r.states, 1000u);
@@ -123,11 +252,95 @@ TEST(Solver, TimeLimitGivesUnknown) {
     EXPECT_EQ(r.status, SolveStatus::Unknown);
 }
 
+// A search larger than the memory the process may have stops as at a limit
+// instead of ending the program. The address sanitizer reserves far more
+// address space than such a limit leaves, so its build skips the test.
+TEST(Solver, OutOfMemoryGivesUnknown) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address space limit under the address sanitizer";
+#else
+    const std::vector<std::string> rows = {"###################", "#     #     #     #", "# $.*.*...        #",
+                                           "# $.**+*..  #     #", "#     #     # $ $ #", "### ##### ##### ###",
+                                           "#     #     #     #", "# $   $     # $$$ #", "#     #     #     #",
+                                           "###################"};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // What the process maps already, and 64 MiB more.
+        unsigned long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(2);
+        std::fclose(statm);
+        const rlimit limit{static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20),
+                           RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        SolveLimits limits;
+        limits.max_states = 1'000'000'000;
+        try {
+            const SolveResult r = solve(level_of(rows), limits);
+            _exit(r.status == SolveStatus::Unknown && r.reason == "out of memory" ? 0 : 1);
+        } catch (...) {
+            _exit(3);  // the child never returns into the test runner
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the search ended the process";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
 TEST(Solver, InvalidLevelIsNotSearched) {
     const SolveResult r = solve(level_of({"######", "#@$$.#", "######"}));
     EXPECT_EQ(r.status, SolveStatus::Invalid);
     EXPECT_EQ(r.states, 0u);
 }
+
+// Corrals: which pushes the search by reach keeps. Squares are named by
+// their row and column in the level.
+struct CorralCase {
+    const char* name;
+    std::vector<std::string> rows;
+    solver::Corrals::Verdict verdict;
+    std::vector<std::pair<int, int>> fence, inside;  // for OnlyInto
+};
+
+const CorralCase corral_cases[] = {
+    {"crate_before_a_dead_end_with_its_storage", {"########", "#@  $ .#", "########"}, solver::Corrals::Verdict::OnlyInto,
+     {{1, 4}}, {{1, 5}, {1, 6}}},
+    {"solved_dead_end_is_left_alone", {"########", "#@  * ##", "########"}, solver::Corrals::Verdict::AnyPush, {}, {}},
+    {"corral_that_goes_round_a_corner", {"#######", "#@ $ .#", "# #   #", "#######"}, solver::Corrals::Verdict::OnlyInto,
+     {{1, 3}}, {{1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}}},
+    {"a_fence_crate_can_be_pushed_along_the_fence", {"#######", "#   # #", "#@ $ .#", "#   # #", "#######"},
+     solver::Corrals::Verdict::AnyPush, {}, {}},
+    {"a_crate_of_another_corral_behind_the_fence", {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
+     solver::Corrals::Verdict::OnlyInto, {{1, 3}}, {{1, 4}}},
+    {"fence_that_cannot_be_pushed_in", {"#####", "###.#", "#@ $#", "#####"}, solver::Corrals::Verdict::Deadlock, {}, {}},
+};
+
+class Corral : public ::testing::TestWithParam<CorralCase> {};
+
+TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
+    const CorralCase& c = GetParam();
+    solver::Board b;
+    solver::build_board(level_of(c.rows), b);  // a dead crate square is no matter here
+    Reach reach(b.floor);
+    reach.run(b.crates, b.player);
+    solver::Corrals corrals(b);
+    SquareSet fence, inside;
+    ASSERT_EQ(corrals.examine(b.crates, reach, fence, inside), c.verdict);
+    if (c.verdict != solver::Corrals::Verdict::OnlyInto) return;
+    auto squares = [&](const std::vector<std::pair<int, int>>& cells) {
+        SquareSet set;
+        for (auto [r, col] : cells) set.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
+        return set;
+    };
+    EXPECT_TRUE(fence == squares(c.fence));
+    EXPECT_TRUE(inside == squares(c.inside));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Corral, ::testing::ValuesIn(corral_cases), case_name<CorralCase>);
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});

@@ -56,6 +56,14 @@ std::vector<PlayerRecord> stored_players(const std::string& path);
 uid_t owner_of(const std::string& path);
 void change_mode(const std::string& path, mode_t mode);
 void change_owner(const std::string& path, uid_t user, gid_t group);
+// Whether `user` in `group` may run the program at `path`: asked of the kernel
+// in a child that takes those ids, so every closed folder above it counts.
+bool can_run_as(const std::string& path, uid_t user, gid_t group);
+// The game program as `user` in `group` can run it: the build's own when every
+// folder above it lets them through (a clone under /root does not), else a copy
+// in `folder`, which is opened to all. Empty when even the copy is out of reach;
+// the test then skips, saying why.
+std::string game_program_for(uid_t user, gid_t group, const TempFolder& folder);
 
 // Session options for the game in `folder` at the given size.
 SessionOptions game_in(const TempFolder& folder, int columns = 80, int rows = 24);

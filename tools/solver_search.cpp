@@ -1,0 +1,208 @@
+// The A* searches by reach and by exact player square.
+#include "solver_search.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace trulen::levels::solver {
+
+Search::Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
+               std::chrono::steady_clock::time_point deadline)
+    : b_(b), exact_(exact), push_bound_(push_bound), limits_(limits), deadline_(deadline), matcher_(b),
+      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+      key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+
+void Search::pack(const SquareSet& crates, int player) {
+    std::size_t k = 0;
+    crates.each([&](int s) { key_[k++] = static_cast<std::uint8_t>(s); });
+    key_[k] = static_cast<std::uint8_t>(player);
+}
+
+void Search::unpack(const std::uint8_t* key) {
+    crates_ = SquareSet{};
+    rows_.resize(static_cast<std::size_t>(b_.crate_count));
+    for (int k = 0; k < b_.crate_count; ++k) {
+        rows_[static_cast<std::size_t>(k)] = key[k];
+        crates_.set(key[k]);
+    }
+}
+
+void Search::queue(std::uint32_t index) {
+    // By reach: pushes plus bound, then deeper first. By moves: moves plus
+    // bound, then deeper first; sixteen bits each.
+    const int pushes = table_.pushes(index), bound = table_.bound(index);
+    const int first = exact_ ? table_.moves(index) + bound : pushes + bound;
+    const auto key = static_cast<std::uint64_t>(first) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
+    open_.push_back(key << 32 | index);
+    std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
+}
+
+void Search::note_bytes() {
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry));
+}
+
+Outcome Search::run() {
+    // A search that outgrows the memory it may have stops as at its limits;
+    // its table goes with it.
+    try {
+        return search();
+    } catch (const std::bad_alloc&) {
+        out_of_memory_ = true;
+        return Outcome::Limit;
+    }
+}
+
+Outcome Search::search() {
+    rows_.clear();
+    b_.crates.each([&](int s) { rows_.push_back(s); });
+    const int h = matcher_.match(rows_);
+    if (h >= far) return Outcome::Exhausted;
+    const int player = exact_ ? b_.player : parent_reach_.run(b_.crates, b_.player);
+    pack(b_.crates, player);
+    const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
+    table_.set_parent(root, StateTable::none);
+    table_.set_bound(root, h);
+    queue(root);
+    std::uint64_t pops = 0;
+    Outcome outcome = Outcome::Exhausted;
+    while (!open_.empty()) {
+        std::pop_heap(open_.begin(), open_.end(), std::greater<Entry>{});
+        const auto i = static_cast<std::uint32_t>(open_.back());
+        open_.pop_back();
+        if (table_.closed(i)) continue;
+        table_.close(i);
+        if (table_.bound(i) == 0) {
+            // Only a solved position has no pushes left to make.
+            goal_ = i;
+            outcome = Outcome::Found;
+            break;
+        }
+        if ((pops++ & 255) == 0) {
+            note_bytes();
+            if (std::chrono::steady_clock::now() >= deadline_) {
+                outcome = Outcome::Limit;
+                break;
+            }
+        }
+        if (!expand(i)) {
+            outcome = Outcome::Limit;
+            break;
+        }
+    }
+    note_bytes();
+    return outcome;
+}
+
+bool Search::expand(std::uint32_t index) {
+    unpack(table_.key(index));
+    const int player = table_.key(index)[b_.crate_count];
+    const int pushes = table_.pushes(index) + 1;
+    const int parent_moves = table_.moves(index);
+    const int first = parent_reach_.run(crates_, player);
+    SquareSet fence, inside;
+    Corrals::Verdict corral = Corrals::Verdict::AnyPush;
+    if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
+    if (corral == Corrals::Verdict::Deadlock) return true;
+    const bool only_into = corral == Corrals::Verdict::OnlyInto;
+    matcher_.match(rows_);
+    std::uint64_t crate_hash = 0;
+    for (int s : rows_) crate_hash ^= crate_key(s);
+    for (int row = 0; row < b_.crate_count; ++row) {
+        const int s = rows_[static_cast<std::size_t>(row)];
+        for (int d = 0; d < 4; ++d) {
+            const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
+            if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
+            if (only_into && !(fence.test(s) && inside.test(to))) continue;
+            SquareSet child = crates_;
+            child.reset(s);
+            child.set(to);
+            if (exact_) table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
+            if (deadlocks_.frozen_off_target(to, child)) continue;
+            // Moves only count in the search over exact squares; the other one
+            // keeps them as a rough tie-break and lets them saturate.
+            int moves = parent_moves + parent_reach_.distance(behind) + 1;
+            if (!exact_) moves = std::min(moves, 0xFFFF);
+            if (pushes > 0xFFFF || moves > 0xFFFF) return false;
+            const int child_player = exact_ ? s : region_after_push(first, s, to, child);
+            pack(child, child_player);
+            const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
+            const std::uint32_t old = table_.find(key_.data(), hash);
+            if (old != StateTable::none) {
+                const bool fewer_pushes = pushes < table_.pushes(old);
+                const bool better = fewer_pushes || (pushes == table_.pushes(old) && exact_ && moves < table_.moves(old));
+                // By reach a popped state is final. By moves it is not when fewer
+                // pushes reach it: only the fewest pushes to a state can be part
+                // of a fewest-push solution, so it is searched again from there.
+                if (!better || (table_.closed(old) && !(exact_ && fewer_pushes))) continue;
+                table_.set_parent(old, index);
+                table_.set_pushes(old, pushes);
+                table_.set_moves(old, moves);
+                table_.reopen(old);
+                queue(old);
+                continue;
+            }
+            const int h = matcher_.after_push(row, to);
+            if (h >= far || pushes + h > push_bound_) continue;
+            // The order keys have sixteen bits; past them the search gives up
+            // rather than order wrongly.
+            if (table_.size() >= limits_.max_states || (exact_ ? moves : pushes) + h > 0xFFFF) return false;
+            const std::uint32_t fresh = table_.add(key_.data(), hash);
+            table_.set_parent(fresh, index);
+            table_.set_pushes(fresh, pushes);
+            table_.set_moves(fresh, moves);
+            table_.set_bound(fresh, h);
+            queue(fresh);
+        }
+    }
+    return true;
+}
+
+// The lowest square of the player's reach after the push from s to `to`,
+// without a flood where the parent's reach tells it: nothing new joins
+// through s, and the crate on `to` cuts no path (the free squares around
+// `to` stay linked through its corners).
+int Search::region_after_push(int parent_first, int s, int to, const SquareSet& child) {
+    for (int d = 0; d < 4; ++d) {
+        const int t = b_.next(s, d);
+        if (t >= 0 && !child.test(t) && !parent_reach_.reached(t)) return child_reach_.run(child, s);
+    }
+    if (parent_reach_.reached(to)) {
+        if (to == parent_first) return child_reach_.run(child, s);
+        auto free = [&](int x) { return x >= 0 && !child.test(x); };
+        constexpr int ring[4] = {up, right, down, left};
+        int open = 0, links = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int a = ring[k], c = ring[(k + 1) % 4];
+            const int na = b_.next(to, a), nc = b_.next(to, c);
+            if (!free(na)) continue;
+            ++open;
+            if (!free(nc)) continue;
+            const int corner = b_.next(na, c) >= 0 ? b_.next(na, c) : b_.next(nc, a);
+            if (free(corner)) ++links;
+        }
+        if (open - links > 1) return child_reach_.run(child, s);
+    }
+    return std::min(parent_first, s);
+}
+
+std::vector<std::pair<int, int>> Search::pushes() const {
+    std::vector<std::pair<int, int>> out;
+    const int n = b_.crate_count;
+    for (std::uint32_t i = goal_; table_.parent(i) != StateTable::none; i = table_.parent(i)) {
+        // The pushed crate is the one square the parent has and the child lacks.
+        const std::uint8_t* was = table_.key(table_.parent(i));
+        const std::uint8_t* now = table_.key(i);
+        int from = -1, to = -1;
+        for (int k = 0; k < n; ++k)
+            if (!std::binary_search(now, now + n, was[k])) from = was[k];
+        for (int k = 0; k < n; ++k)
+            if (!std::binary_search(was, was + n, now[k])) to = now[k];
+        for (int d = 0; d < 4; ++d)
+            if (b_.next(from, d) == to) out.emplace_back(from, d);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace trulen::levels::solver

@@ -1,0 +1,75 @@
+// The search: A* over pushes, fewest pushes first.
+//
+// A state is the crates plus where the player stands. Searched by reach, the
+// player is only the region he can walk in (named by its lowest square): one
+// state per region, which proves the fewest pushes soonest. Searched exactly,
+// he stands where the last push left him, and the fewest pushes P are known
+// from the first search: states whose pushes plus bound exceed P stay out, so
+// every solution left has exactly P pushes, and the states are ordered by
+// moves plus bound (each push left is one move at least): the first solved
+// state popped has the fewest moves. Only the fewest pushes to a state can be
+// part of such a solution, so a state reached later with fewer pushes is
+// searched again. Both orders prefer deeper states among equals, which
+// reaches the goal with fewer pops. The bound is consistent (a push changes
+// it by at most one), so by reach a state once popped is never improved on.
+#pragma once
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "solver.h"
+#include "solver_board.h"
+#include "solver_bound.h"
+#include "solver_corral.h"
+#include "solver_deadlock.h"
+#include "solver_table.h"
+
+namespace trulen::levels::solver {
+
+enum class Outcome { Found, Exhausted, Limit };
+
+class Search {
+public:
+    Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
+           std::chrono::steady_clock::time_point deadline);
+
+    Outcome run();
+    bool out_of_memory() const { return out_of_memory_; }
+    std::size_t states() const { return table_.size(); }
+    std::size_t peak_bytes() const { return peak_bytes_; }
+    // The pushes of the path found: (square of the crate, direction).
+    std::vector<std::pair<int, int>> pushes() const;
+
+private:
+    // An open entry: the order key in the high half, the state in the low one.
+    using Entry = std::uint64_t;
+
+    Outcome search();
+    bool expand(std::uint32_t index);
+    int region_after_push(int parent_first, int s, int to, const SquareSet& child);
+    void queue(std::uint32_t index);
+    void pack(const SquareSet& crates, int player);
+    void unpack(const std::uint8_t* key);
+    void note_bytes();
+
+    const Board& b_;
+    bool exact_;
+    int push_bound_;
+    SolveLimits limits_;
+    std::chrono::steady_clock::time_point deadline_;
+    Matcher matcher_;
+    Deadlocks deadlocks_;
+    Corrals corrals_;
+    StateTable table_;
+    std::vector<Entry> open_;  // a binary heap, smallest first; an entry is stale once its state is closed
+    Reach parent_reach_, child_reach_;
+    SquareSet crates_;         // of the state being expanded
+    std::vector<int> rows_;    // its crates' squares in rising order
+    std::vector<std::uint8_t> key_;
+    std::uint32_t goal_ = StateTable::none;
+    std::size_t peak_bytes_ = 0;
+    bool out_of_memory_ = false;
+};
+
+}  // namespace trulen::levels::solver
