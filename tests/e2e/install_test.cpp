@@ -651,6 +651,19 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
     EXPECT_FALSE(file_exists(elsewhere() + "/spieler.dat"));
 }
 
+// Started from a script with no terminal on its standard input or output, the
+// game stops before its screen with 152 and says that the terminal is missing,
+// not that one is too small.
+TEST(Start, WithoutATerminalSaysATerminalIsMissing) {
+    for (const std::vector<std::string>& changes : {std::vector<std::string>{}, {"TERM=dumb"}}) {
+        Outcome o = run({TRULEN_GAME_BINARY}, changes);
+        EXPECT_EQ(o.status, 152) << describe(o);
+        EXPECT_NE(o.err.find("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein"), std::string::npos)
+            << describe(o);
+        EXPECT_EQ(o.err.find("Spalten"), std::string::npos) << describe(o);
+    }
+}
+
 // The pages name the paths of the install they came with: the prefix given
 // when installing, not the one the build was configured with.
 TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) {
