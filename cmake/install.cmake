@@ -1,5 +1,6 @@
-# Installing the game: the launcher, the game program, the level tool, the level file and the
-# manual pages; and the Debian package made from that install tree.
+# Installing the game: the launcher, the game program, the level tool, the level file, the
+# manual pages, the licence, the desktop entry and the AppStream metadata; and the Debian package
+# made from that install tree.
 #
 # The player starts `trulen` from bin/, a small launcher that gives the game a folder of the
 # player's own and then runs the real program, which lives under libexec/trulen/. The program
@@ -8,63 +9,163 @@
 
 include(GNUInstallDirs)
 
-option(TRULEN_DEBIAN_LAYOUT "Install as Debian lays out games: games/ for the commands, share/games/ for the data" OFF)
+option(TRULEN_DEBIAN_LAYOUT "Install as Debian lays out games: games/ for the commands" OFF)
 
 if(TRULEN_DEBIAN_LAYOUT)
   set(TRULEN_INSTALL_BINDIR games)
-  set(TRULEN_INSTALL_DATADIR share/games/trulen)
 else()
   set(TRULEN_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
-  set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/trulen)
 endif()
+# The installed levels go to share/games/trulen under every prefix, never to
+# share/trulen: with the prefix ~/.local that is the player's own game folder,
+# whose trulen.dat a reinstall would then overwrite.
+set(TRULEN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games/trulen)
 set(TRULEN_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/trulen)
 
-# Full paths, for the manual page, and the paths the launcher uses from its own folder, so that a
-# prefix given at install time (cmake --install --prefix, DESTDIR, a package's staging folder)
-# needs nothing configured anew.
-foreach(dir BINDIR DATADIR LIBEXECDIR)
-  if(IS_ABSOLUTE "${TRULEN_INSTALL_${dir}}")
-    set(TRULEN_FULL_${dir} "${TRULEN_INSTALL_${dir}}")
-  else()
-    set(TRULEN_FULL_${dir} "${CMAKE_INSTALL_PREFIX}/${TRULEN_INSTALL_${dir}}")
-  endif()
-endforeach()
+# The paths the launcher uses from its own folder, so that a prefix given at install time
+# (cmake --install --prefix, DESTDIR, a package's staging folder) needs nothing configured anew.
+include(${CMAKE_CURRENT_LIST_DIR}/full-paths.cmake)
+trulen_full_paths("${CMAKE_INSTALL_PREFIX}")
 file(RELATIVE_PATH TRULEN_LIBEXEC_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_LIBEXECDIR}")
 file(RELATIVE_PATH TRULEN_DATA_FROM_BIN "${TRULEN_FULL_BINDIR}" "${TRULEN_FULL_DATADIR}")
+
+# The folders the install puts things in, below the prefix. Those of them (and
+# of their parents) that are missing when an install starts are the install's
+# own: it opens them to all at its end, whatever the installer's umask (a root
+# with umask 077 would otherwise close the game to every player, since mkdir
+# obeys the umask), and notes them with the files it put, one record for each
+# place installed to (install-records/ in the build folder), so that the
+# uninstall (uninstall.cmake) removes all of them again and nothing else.
+set(TRULEN_INSTALL_FOLDERS ${TRULEN_INSTALL_BINDIR} ${TRULEN_INSTALL_LIBEXECDIR} ${TRULEN_INSTALL_DATADIR}
+  ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
+  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+install(CODE "set(trulen_folders \"${TRULEN_INSTALL_FOLDERS}\")
+  set(trulen_records \"${CMAKE_BINARY_DIR}/install-records\")")
+install(CODE [[
+  set(trulen_new_folders "")
+  foreach(folder IN LISTS trulen_folders)
+    if(NOT IS_ABSOLUTE "${folder}")
+      set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+    endif()
+    set(folder "$ENV{DESTDIR}${folder}")
+    # (list(FIND), since an install script runs without the project's policies)
+    list(FIND trulen_new_folders "${folder}" known)
+    while(NOT EXISTS "${folder}" AND known EQUAL -1)
+      list(APPEND trulen_new_folders "${folder}")
+      get_filename_component(folder "${folder}" DIRECTORY)
+      list(FIND trulen_new_folders "${folder}" known)
+    endwhile()
+  endforeach()
+]])
 
 configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launcher/trulen @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
 
-# The level tool and the level file come with the game once they are there. The level file is
-# looked for when installing, so one that arrives after configuring is not missed.
-if(TARGET trulen-level)
-  install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
+# The levels installed are the levels of data/levels.txt: the level tool builds the level file
+# from the text, so an edited level reaches the install, and there is no install without them.
+# (The committed data/trulen.dat, for playing from the source tree, is checked against this build.)
+if(NOT TARGET trulen-level OR NOT EXISTS ${CMAKE_SOURCE_DIR}/data/levels.txt)
+  message(FATAL_ERROR "The levels cannot be built: the level tool (tools/) or data/levels.txt is missing")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/data/trulen.dat DESTINATION ${TRULEN_INSTALL_DATADIR} OPTIONAL)
+set(TRULEN_BUILT_LEVELS ${CMAKE_BINARY_DIR}/data/trulen.dat)
+add_custom_command(OUTPUT ${TRULEN_BUILT_LEVELS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
+  COMMAND trulen-level build ${CMAKE_SOURCE_DIR}/data/levels.txt ${TRULEN_BUILT_LEVELS}
+  DEPENDS trulen-level ${CMAKE_SOURCE_DIR}/data/levels.txt
+  COMMENT "Building the level file from data/levels.txt"
+  VERBATIM)
+add_custom_target(levels ALL DEPENDS ${TRULEN_BUILT_LEVELS})
+install(TARGETS trulen-level RUNTIME DESTINATION ${TRULEN_INSTALL_BINDIR})
+install(FILES ${TRULEN_BUILT_LEVELS} DESTINATION ${TRULEN_INSTALL_DATADIR})
 
-# Manual pages, compressed as man and Debian expect them. -n keeps the date out of the gzip header,
-# so the same page always gives the same bytes.
-find_program(TRULEN_GZIP gzip)
-function(trulen_manual_page name section)
-  set(page ${CMAKE_BINARY_DIR}/man/${name}.${section})
-  configure_file(${CMAKE_SOURCE_DIR}/man/${name}.${section}.in ${page} @ONLY)
-  if(TRULEN_GZIP)
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${TRULEN_GZIP} -9 -n -c ${page} > ${page}.gz
-      DEPENDS ${page}
-      VERBATIM)
-    add_custom_target(manual-${name} ALL DEPENDS ${page}.gz)
-    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-  else()
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+# Manual pages, compressed as man and Debian expect them. They name the installed files by their
+# full paths, so they are made when installing, for the prefix given then (cmake --install
+# --prefix, a package's); DESTDIR, a staging folder, is no part of those paths. -n keeps the date
+# out of the gzip header, so the same page always gives the same bytes.
+find_program(TRULEN_GZIP gzip REQUIRED)
+set(TRULEN_MANUAL_PAGES trulen.6 trulen-level.1)
+install(CODE "set(trulen_manual_source \"${CMAKE_SOURCE_DIR}/man\")
+  set(trulen_manual_work \"${CMAKE_BINARY_DIR}/man\")
+  set(trulen_manual_pages \"${TRULEN_MANUAL_PAGES}\")
+  set(trulen_gzip \"${TRULEN_GZIP}\")
+  set(trulen_mandir \"${CMAKE_INSTALL_MANDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(TRULEN_INSTALL_DATADIR \"${TRULEN_INSTALL_DATADIR}\")
+  set(TRULEN_INSTALL_LIBEXECDIR \"${TRULEN_INSTALL_LIBEXECDIR}\")
+  set(TRULEN_INSTALL_BINDIR \"${TRULEN_INSTALL_BINDIR}\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/full-paths.cmake\")")
+install(CODE [[
+  trulen_full_paths("${CMAKE_INSTALL_PREFIX}")
+  # One work folder for each place installed to, since several installs may run at once.
+  string(SHA1 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+  set(work "${trulen_manual_work}/${place}")
+  foreach(page IN LISTS trulen_manual_pages)
+    configure_file("${trulen_manual_source}/${page}.in" "${work}/${page}" @ONLY)
+    execute_process(COMMAND "${trulen_gzip}" -9 -n -f "${work}/${page}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip failed on ${work}/${page}")
+    endif()
+    string(REGEX REPLACE ".*\\." "" section "${page}")
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${trulen_mandir}/man${section}" TYPE FILE
+      FILES "${work}/${page}.gz")
+  endforeach()
+]])
+
+# The licence, and for the package Debian's copyright file (the licence with the notice of what it
+# covers) and its changelog; the desktop entry, which starts the game in a terminal, and the
+# AppStream metadata that software centres read.
+if(TRULEN_DEBIAN_LAYOUT)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE TRULEN_LICENSE_TEXT)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright
+    "Trulen, a crate-pushing puzzle game for the text terminal, by the Trulen developers.\n"
+    "Every file of the game is under the MIT licence:\n\n${TRULEN_LICENSE_TEXT}")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    COMMAND ${TRULEN_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian
+    VERBATIM)
+  add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME trulen)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/trulen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.example.trulen.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Last of all, what this install made and put is opened and noted (see the top).
+install(CODE [[
+  get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+  string(SHA1 place "$ENV{DESTDIR}|${prefix}")
+  set(record "${trulen_records}/${place}.txt")
+  set(lines "")
+  if(EXISTS "${record}")
+    file(STRINGS "${record}" lines)
   endif()
-endfunction()
+  foreach(folder IN LISTS trulen_new_folders)
+    if(IS_DIRECTORY "${folder}")
+      file(CHMOD "${folder}" DIRECTORY_PERMISSIONS
+        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      list(APPEND lines "folder ${folder}")
+    endif()
+  endforeach()
+  foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    list(APPEND lines "file ${installed}")
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  file(WRITE "${record}" "# What the install to ${CMAKE_INSTALL_PREFIX} put there, for uninstall.cmake\n${text}\n")
+]])
 
-trulen_manual_page(trulen 6)
-if(TARGET trulen-level AND EXISTS ${CMAKE_SOURCE_DIR}/man/trulen-level.1.in)
-  trulen_manual_page(trulen-level 1)
-endif()
+# The uninstall: cmake -P BUILD/uninstall.cmake (or the target uninstall) for the prefix
+# configured, cmake -DPREFIX=... -P BUILD/uninstall.cmake for another (DESTDIR as when installing).
+configure_file(${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY)
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DPREFIX=${CMAKE_INSTALL_PREFIX} -P ${CMAKE_BINARY_DIR}/uninstall.cmake
+  VERBATIM)
 
 # The Debian package: scripts/build-deb.sh configures a build for it (prefix /usr) and runs cpack.
 # The package installs where the build was configured to install, so the paths in the manual page
@@ -79,8 +180,11 @@ the storage places +, one at a time, never pulling. Fifty levels,
 several players with a name and a secret number, best scores per level
 and a ranking list. The game's texts are German; it runs in any
 terminal of at least 40 x 24 characters.]=])
-set(CPACK_PACKAGE_CONTACT "Trulen maintainers <trulen@localhost>")
+set(CPACK_PACKAGE_CONTACT "Trulen developers <trulen@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# The package's install runs with its real prefix and the staging folder as DESTDIR, so the
+# manual pages made while installing name the paths of the installed package.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -92,4 +196,5 @@ if(TRULEN_DPKG_SHLIBDEPS)
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS man-db)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package-times.cmake)
 include(CPack)

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -138,6 +140,32 @@ std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_cor
     return ::testing::AssertionSuccess();
 }
 
+// Runs `argv` under umask 077, the strictest an installer or packager may have.
+Outcome run_with_umask_077(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"sh", "-c", "umask 077 && exec \"$@\"", "sh"});
+    return run(argv);
+}
+
+Outcome install_with_umask_077(const std::string& prefix) {
+    return run_with_umask_077({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", prefix});
+}
+
+// What is wrong with the modes under `top`: folders must be 0755, files
+// 0644, or 0755 where `executable` says so.
+std::string wrong_modes(const std::string& top, const std::function<bool(const std::string&)>& executable) {
+    std::string wrong;
+    auto check = [&](const fs::path& path) {
+        mode_t mode = mode_of(path.string());
+        mode_t expected = fs::is_directory(path) ? 0755 : executable(path.string()) ? 0755 : 0644;
+        char octal[16];
+        std::snprintf(octal, sizeof octal, " %04o\n", static_cast<unsigned>(mode));
+        if (mode != expected) wrong += path.string() + octal;
+    };
+    check(top);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) check(entry.path());
+    return wrong;
+}
+
 // ---- The installation under test -------------------------------------------------
 
 // Installs the build into a fresh prefix. The player's home, and a folder to
@@ -145,12 +173,12 @@ std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_cor
 class InstalledGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        Outcome o = run({TRULEN_CMAKE_COMMAND, "--install", TRULEN_BINARY_DIR, "--prefix", prefix()});
+        Outcome o = install_with_umask_077(prefix());
         ASSERT_EQ(o.status, 0) << describe(o);
         // A build configured for the Debian layout installs there instead.
         bool debian = file_exists(prefix() + "/games/trulen");
         launcher_ = prefix() + (debian ? "/games/trulen" : "/bin/trulen");
-        installed_levels_ = prefix() + (debian ? "/share/games/trulen" : "/share/trulen") + "/trulen.dat";
+        installed_levels_ = prefix() + "/share/games/trulen/trulen.dat";
         game_ = prefix() + "/libexec/trulen/trulen";
         ASSERT_TRUE(file_exists(launcher_));
         ASSERT_TRUE(file_exists(game_));
@@ -204,11 +232,7 @@ TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlay
         PtySession session(launch());
         ASSERT_TRUE(pass_title_and_demo(session));
         ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
-        session.send(keys::escape);  // leaves level 1 with its first score, which is stored
-        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-        session.send("-1");
-        session.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(leave_level_and_end(session));  // leaves level 1 with its first score, which is stored
         ASSERT_TRUE(terminal_given_back(session));
     }
     ASSERT_TRUE(fs::is_directory(player_folder()));
@@ -229,11 +253,7 @@ TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlay
     ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:")) << "Anna is known";
     session.send("1234");
     ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
-    session.send(keys::escape);
-    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-    session.send("-1");
-    session.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(session, 0));
+    ASSERT_TRUE(leave_level_and_end(session));
     EXPECT_EQ(read_file(player_folder() + "/spieler.dat").size(), 128u) << "one player, kept";
     EXPECT_TRUE(fs::is_empty(second_start));
 }
@@ -275,12 +295,77 @@ TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
     ASSERT_TRUE(log_in_new_player(session, "Ben", "0000"));
     // Level 1 of the player's own file is the second corridor: its crate at column 4.
     EXPECT_EQ(session.cell(4, 2), U'#') << session.dump();
-    session.send(keys::escape);
-    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-    session.send("-1");
-    session.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(session, 0));
+    ASSERT_TRUE(leave_level_and_end(session));
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
+}
+
+// Installed into the player's own ~/.local, the install and the game folder
+// stay apart: a second install replaces neither the player's level file nor
+// the scores, and the next start plays the player's levels.
+TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
+    std::string local = home() + "/.local";
+    Outcome o = install_with_umask_077(local);
+    ASSERT_EQ(o.status, 0) << describe(o);
+    bool debian = file_exists(local + "/games/trulen");
+    SessionOptions options = launch();
+    options.program = local + (debian ? "/games/trulen" : "/bin/trulen");
+    {
+        PtySession session(options);
+        ASSERT_TRUE(pass_title_and_demo(session));
+        ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
+        ASSERT_TRUE(leave_level_and_end(session));
+    }
+    std::vector<std::uint8_t> scores = read_file(player_folder() + "/spieler.dat");
+    ASSERT_EQ(scores.size(), 128u);
+    write_file(player_folder() + "/trulen.dat", own_level_file());
+
+    o = install_with_umask_077(local);
+    ASSERT_EQ(o.status, 0) << describe(o);
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file()) << "the player's levels are kept";
+    EXPECT_EQ(read_file(player_folder() + "/spieler.dat"), scores) << "the scores are kept";
+
+    PtySession session(options);
+    ASSERT_TRUE(pass_title_and_demo(session));
+    session.send("Anna");
+    session.send(keys::enter);
+    ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:"));
+    session.send("1234");
+    ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
+    EXPECT_EQ(session.cell(4, 2), U'#') << "level 1 of the player's own file:\n" << session.dump();
+    ASSERT_TRUE(leave_level_and_end(session));
+}
+
+// The documented uninstall takes away what the install put, the folders it
+// made included, and nothing else: not a folder that was there before, not a
+// file the install did not put, not the player's folder beside it.
+TEST_F(InstalledGame, TheUninstallRemovesWhatTheInstallPutAndNothingElse) {
+    std::string local = home() + "/.local";
+    fs::create_directories(local + "/share/man/man6");
+    write_file(local + "/share/man/man6/other.6.gz", {'x'});
+    fs::create_directories(player_folder());
+    write_file(player_folder() + "/spieler.dat", {});
+    write_file(player_folder() + "/trulen.dat", own_level_file());
+    Outcome o = install_with_umask_077(local);
+    ASSERT_EQ(o.status, 0) << describe(o);
+    ASSERT_TRUE(file_exists(local + "/share/man/man6/trulen.6.gz"));
+    o = install_with_umask_077(local);  // a second install over the first changes nothing of this
+    ASSERT_EQ(o.status, 0) << describe(o);
+
+    o = run({TRULEN_CMAKE_COMMAND, "-DPREFIX=" + local, "-P", std::string(TRULEN_BINARY_DIR) + "/uninstall.cmake"});
+    ASSERT_EQ(o.status, 0) << describe(o);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(local))
+        left.push_back(entry.path().string().substr(local.size()));
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = {
+        "/share",           "/share/man",      "/share/man/man6", "/share/man/man6/other.6.gz",
+        "/share/trulen",    "/share/trulen/spieler.dat",          "/share/trulen/trulen.dat",
+    };
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
+
+    o = run({TRULEN_CMAKE_COMMAND, "-DPREFIX=" + local, "-P", std::string(TRULEN_BINARY_DIR) + "/uninstall.cmake"});
+    EXPECT_NE(o.status, 0) << "nothing left to uninstall is said: " << describe(o);
 }
 
 // The shared folder exactly as the manual page sets it up, played by two
@@ -290,6 +375,8 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
     constexpr gid_t household = 64000;
     constexpr uid_t anna = 64001, ben = 64002;
     change_mode(root_.path(), 0755);  // the players reach the installation and the folder
+    if (!can_run_as(launcher_, anna, household))
+        GTEST_SKIP() << "the players cannot reach " << launcher_ << ": a folder above it is closed to others";
     std::string shared = root_.file("shared");
     fs::create_directories(shared);
     write_file(shared + "/trulen.dat", read_file(installed_levels_));
@@ -315,17 +402,82 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
             EXPECT_TRUE(session.screen_contains("Anna")) << session.dump();
         }
         ASSERT_TRUE(log_in_new_player(session, turn.name, "4711"));
-        session.send(keys::escape);
-        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-        session.send("-1");
-        session.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(leave_level_and_end(session));
         EXPECT_EQ(read_file(shared + "/spieler.dat").size(), 128 * turn.players_after);
     }
     struct stat st {};
     ASSERT_EQ(::stat((shared + "/spieler.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_gid, household) << "the player file is the one set up, never made anew";
     EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+// A shared folder that has no level file yet: the first player's launcher
+// copies it there. Another member of the group plants links, at the names a
+// launcher's copy could take, to a file of the first player's own; the copy
+// must never write through them. Where the first player may not write, the
+// launcher says so and ends with its own status.
+TEST_F(InstalledGame, ACopyIntoASharedFolderNeverWritesThroughAnotherMembersLinks) {
+    if (!is_root()) GTEST_SKIP() << "two users in a group need root";
+    constexpr gid_t household = 64000;
+    constexpr uid_t anna = 64001, ben = 64002;
+    change_mode(root_.path(), 0755);
+    if (!can_run_as(launcher_, anna, household))
+        GTEST_SKIP() << "the players cannot reach " << launcher_ << ": a folder above it is closed to others";
+    std::string annas = root_.file("anna");
+    fs::create_directories(annas);
+    const std::vector<std::uint8_t> precious = {'m', 'i', 'n', 'e', '\n'};
+    write_file(annas + "/precious", precious);
+    change_owner(annas, anna, anna);
+    change_owner(annas + "/precious", anna, anna);
+    change_mode(annas, 0700);
+
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool plays;
+    };
+    for (const Case& c : {Case{"setgid folder", 02775, true}, Case{"setgid and sticky folder", 03775, true},
+                          Case{"a folder the player may not write", 02755, false}}) {
+        SCOPED_TRACE(c.what);
+        std::string shared = root_.file(std::string("shared-") + std::to_string(c.mode));
+        fs::create_directories(shared);
+        write_file(shared + "/spieler.dat", {});
+        change_owner(shared, 0, household);
+        change_owner(shared + "/spieler.dat", 0, household);
+        change_mode(shared, c.mode);
+        change_mode(shared + "/spieler.dat", 0664);
+        // Links at the names a copy by process id would take, for the next
+        // few thousand processes of this machine.
+        std::vector<std::uint8_t> last_pid = read_file("/proc/sys/kernel/ns_last_pid");
+        long next = std::stol(std::string(last_pid.begin(), last_pid.end()));
+        for (long pid = next; pid < next + 4000; ++pid) {
+            std::string link = shared + "/.trulen.dat." + std::to_string(pid);
+            fs::create_symlink(annas + "/precious", link);
+            ASSERT_EQ(::lchown(link.c_str(), ben, household), 0);
+        }
+
+        SessionOptions options = launch({"TRULEN_DIR=" + shared});
+        options.run_as_user = anna;
+        options.run_as_group = household;
+        PtySession session(options);
+        if (c.plays) {
+            ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
+            session.signal(SIGTERM);
+            EXPECT_TRUE(ends_with_status(session, 255));
+            EXPECT_FALSE(fs::is_symlink(shared + "/trulen.dat"));
+            EXPECT_EQ(read_file(shared + "/trulen.dat"), read_file(installed_levels_));
+            EXPECT_EQ(owner_of(shared + "/trulen.dat"), anna);
+        } else {
+            EXPECT_TRUE(ends_with_status(session, 125));
+            EXPECT_NE(session.flowing_text().find("trulen: Die Ebenen-Datei kann nicht in den Spielordner kopiert"),
+                      std::string::npos)
+                << session.dump();
+            EXPECT_FALSE(file_exists(shared + "/trulen.dat"));
+        }
+        EXPECT_EQ(read_file(annas + "/precious"), precious) << "the player's own file is untouched";
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared))
+            EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
+    }
 }
 
 // The game's own status comes back unchanged: here the terminal too small.
@@ -354,6 +506,12 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
         {"TRULEN_DIR names no folder", {}, {"TRULEN_DIR=" + root_.file("missing")}, [] {}, 125, "TRULEN_DIR"},
         {"no HOME", {}, {"HOME", "XDG_DATA_HOME"}, [] {}, 125, "HOME"},
         {"the folder cannot be made", {}, {"HOME=" + root_.file("a-file")}, [] {}, 125, "angelegt"},
+        {"the game folder is the installation's",
+         {},
+         {"XDG_DATA_HOME=" + prefix() + "/share/games"},
+         [] {},
+         125,
+         "Ordner der Installation"},
         {"no installed level file",
          {},
          {},
@@ -403,6 +561,38 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
     EXPECT_FALSE(file_exists(player_folder() + "/spieler.dat")) << "the game never ran";
 }
 
+// The desktop entry starts the game in a terminal, and it and the AppStream
+// metadata pass the validators of their formats; the licence comes along.
+TEST_F(InstalledGame, DesktopEntryAndMetadataAreValidAndTheLicenceIsThere) {
+    std::string desktop = prefix() + "/share/applications/trulen.desktop";
+    std::string metainfo = prefix() + "/share/metainfo/org.example.trulen.metainfo.xml";
+    ASSERT_TRUE(file_exists(desktop));
+    ASSERT_TRUE(file_exists(metainfo));
+    std::vector<std::uint8_t> bytes = read_file(desktop);
+    std::string entry(bytes.begin(), bytes.end());
+    for (const char* line : {"\nExec=trulen\n", "\nTerminal=true\n", "\nCategories=Game;LogicGame;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line << entry;
+    if (on_path("desktop-file-validate")) {
+        Outcome o = run({"desktop-file-validate", desktop});
+        EXPECT_EQ(o.status, 0) << describe(o);
+        EXPECT_EQ(o.out + o.err, "") << describe(o);
+    }
+    if (on_path("appstreamcli")) {
+        Outcome o = run({"appstreamcli", "validate", "--no-net", "--pedantic", metainfo});
+        EXPECT_EQ(o.status, 0) << describe(o);
+    }
+    bool debian = launcher_ == prefix() + "/games/trulen";
+    EXPECT_TRUE(file_exists(prefix() + (debian ? "/share/doc/trulen/copyright" : "/share/doc/trulen/LICENSE")));
+}
+
+// Installed under umask 077, all of it is open to every player.
+TEST_F(InstalledGame, FoldersAndFilesAreOpenToAllWhateverTheUmask) {
+    std::string wrong = wrong_modes(prefix(), [&](const std::string& path) {
+        return path == launcher_ || path == game_ || fs::path(path).filename() == "trulen-level";
+    });
+    EXPECT_EQ(wrong, "");
+}
+
 // The installed command and the game program answer --help and --version as
 // command-line programs do, and any other argument with one line and status 2,
 // without starting the game or making a folder. The line never repeats the
@@ -437,12 +627,87 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
     EXPECT_FALSE(file_exists(elsewhere() + "/spieler.dat"));
 }
 
-TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
+// Started from a script with no terminal on its standard input or output, the
+// game stops before its screen with 152 and says that the terminal is missing,
+// not that one is too small.
+TEST(Start, WithoutATerminalSaysATerminalIsMissing) {
+    for (const std::vector<std::string>& changes : {std::vector<std::string>{}, {"TERM=dumb"}}) {
+        Outcome o = run({TRULEN_GAME_BINARY}, changes);
+        EXPECT_EQ(o.status, 152) << describe(o);
+        EXPECT_NE(o.err.find("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein"), std::string::npos)
+            << describe(o);
+        EXPECT_EQ(o.err.find("Spalten"), std::string::npos) << describe(o);
+    }
+}
+
+// The pages name the paths of the install they came with: the prefix given
+// when installing, not the one the build was configured with.
+TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) {
     if (!on_path("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
     std::string manuals = prefix() + "/share/man";
     EXPECT_TRUE(renders_cleanly(manuals, "6", "trulen", "Wer spielt nun ?"));
-    if (file_exists(manuals + "/man1/trulen-level.1.gz")) {
-        EXPECT_TRUE(renders_cleanly(manuals, "1", "trulen-level", "trulen.dat"));
+    EXPECT_TRUE(renders_cleanly(manuals, "1", "trulen-level", "trulen.dat"));
+    struct Page {
+        const char* section;
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Page> pages = {
+        {"6", "trulen", {"FILES", installed_levels_, game_, "cp " + installed_levels_ + " /srv/trulen/"}},
+        {"1", "trulen-level", {"trulen-level show " + installed_levels_ + " 1"}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        Outcome o = run({"man", page.section, page.name}, {"MANPATH=" + manuals, "MANWIDTH=250", "MANPAGER=cat",
+                                                          "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
+        ASSERT_EQ(o.status, 0) << describe(o);
+        for (const std::string& path : page.paths) EXPECT_NE(o.out.find(path), std::string::npos) << path << "\n" << o.out;
+        EXPECT_EQ(o.out.find("/usr/local"), std::string::npos) << o.out;
+    }
+}
+
+// ---- What a machine lacks ----------------------------------------------------
+
+// play.sh and test.sh run by an ordinary user on a machine that lacks
+// packages: the line they print must work there, with sudo only where sudo is.
+TEST(MissingPackages, AnOrdinaryUserIsToldACommandThatWorksOnTheMachine) {
+    TempFolder folder;
+    change_mode(folder.path(), 0755);
+    std::string deps = folder.file("deps.sh");
+    write_file(deps, read_file(source_dir + "/scripts/deps.sh"));
+    change_mode(deps, 0644);
+    std::vector<std::string> as_user;
+    if (is_root()) {
+        if (!on_path("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is missing, so no ordinary user can be had";
+        as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    struct Case {
+        const char* what;
+        bool sudo;
+        const char* told;
+    };
+    for (const Case& c : {Case{"with sudo", true, "  sudo apt-get install -y trulen-no-such-package\n"},
+                          Case{"without sudo", false, "Run as root:\n  apt-get install -y trulen-no-such-package\n"}}) {
+        SCOPED_TRACE(c.what);
+        // A PATH with only what the check needs, and sudo or not.
+        std::string tools = folder.file(std::string("tools-") + (c.sudo ? "sudo" : "plain"));
+        fs::create_directories(tools);
+        change_mode(tools, 0755);
+        for (const char* tool : {"dpkg-query", "grep", "id"}) {
+            Outcome where = run({"sh", "-c", "command -v \"$0\"", tool});
+            ASSERT_EQ(where.status, 0) << tool;
+            fs::create_symlink(where.out.substr(0, where.out.find('\n')), tools + "/" + tool);
+        }
+        if (c.sudo) fs::create_symlink("/bin/false", tools + "/sudo");
+        std::vector<std::string> argv = as_user;
+        argv.insert(argv.end(), {"/bin/bash", "-c", "PATH=$0; source \"$1\"; ensure_packages --only trulen-no-such-package",
+                                 tools, deps});
+        Outcome o = run(argv);
+        EXPECT_EQ(o.status, 1) << describe(o);
+        EXPECT_NE(o.err.find(c.told), std::string::npos) << describe(o);
+        if (!c.sudo) {
+            EXPECT_EQ(o.err.find("sudo"), std::string::npos) << describe(o);
+        }
     }
 }
 
@@ -454,7 +719,8 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarnings) {
 TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     if (!on_path("dpkg-deb") || !on_path("cpack")) GTEST_SKIP() << "dpkg-deb or cpack is missing";
     TempFolder work;
-    Outcome built = run({source_dir + "/scripts/build-deb.sh", work.file("out"), work.file("build")});
+    // Under umask 077, which must not close any of it to the players.
+    Outcome built = run_with_umask_077({source_dir + "/scripts/build-deb.sh", work.file("out"), work.file("build")});
     ASSERT_EQ(built.status, 0) << describe(built);
     std::string package = built.out.substr(0, built.out.find('\n'));
     ASSERT_TRUE(file_exists(package)) << describe(built);
@@ -470,6 +736,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     std::vector<std::string> expected = {"./usr/games/trulen", "./usr/libexec/trulen/trulen",
                                          "./usr/share/man/man6/trulen.6.gz"};
     bool has_levels = file_exists(source_dir + "/data/trulen.dat");
+    for (const char* path : {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
+                             "./usr/share/applications/trulen.desktop",
+                             "./usr/share/metainfo/org.example.trulen.metainfo.xml"})
+        expected.push_back(path);
     if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
     if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
     for (const std::string& path : expected)
@@ -479,9 +749,44 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         std::size_t line_end = contents.out.find('\n', line_start);
         std::string line = contents.out.substr(line_start, line_end - line_start);
         EXPECT_NE(line.find(" root/root "), std::string::npos) << "owned by root: " << line;
+        std::string path = line.substr(line.rfind(' ') + 1);
+        bool program = path == "./usr/games/trulen" || path == "./usr/games/trulen-level" ||
+                       path == "./usr/libexec/trulen/trulen";
+        std::string mode = line.substr(0, 10);
+        if (path.back() == '/')
+            EXPECT_EQ(mode, "drwxr-xr-x") << line;
+        else
+            EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
         line_start = line_end == std::string::npos ? contents.out.size() : line_end + 1;
     }
     EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
+
+    // Built with the distribution's hardening: fortified calls, the stack
+    // protector, read-only relocations bound at start.
+    std::string unpacked = work.file("unpacked");
+    Outcome extracted = run({"dpkg-deb", "-x", package, unpacked});
+    ASSERT_EQ(extracted.status, 0) << describe(extracted);
+    if (on_path("readelf")) {
+        Outcome elf = run({"readelf", "-W", "-d", "-l", "--dyn-syms", unpacked + "/usr/libexec/trulen/trulen"});
+        ASSERT_EQ(elf.status, 0) << describe(elf);
+        for (const char* mark : {"BIND_NOW", "GNU_RELRO", "__stack_chk_fail", "_chk@"})
+            EXPECT_NE(elf.out.find(mark), std::string::npos) << mark << " missing:\n" << elf.out;
+    }
+
+    // Debian's own checks of a package find no error and nothing to warn of.
+    if (on_path("lintian")) {
+        Outcome checked = run({"lintian", "--fail-on", "error,warning", package});
+        EXPECT_EQ(checked.status, 0) << describe(checked);
+        for (const char* tag : {"\nE: ", "\nW: "}) {
+            EXPECT_EQ(("\n" + checked.out).find(tag), std::string::npos) << describe(checked);
+        }
+    }
+
+    // The same tree packs to the same bytes, in whatever build folder.
+    Outcome again = run({source_dir + "/scripts/build-deb.sh", work.file("out-again"), work.file("build-again")});
+    ASSERT_EQ(again.status, 0) << describe(again);
+    std::string second = again.out.substr(0, again.out.find('\n'));
+    EXPECT_TRUE(read_file(second) == read_file(package)) << "two builds of one tree differ: " << package << ", " << second;
 
     if (!is_root() || !on_path("dpkg")) GTEST_SKIP() << "installing with dpkg needs root";
     std::string root = work.file("root");

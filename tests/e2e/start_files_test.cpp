@@ -197,6 +197,9 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     ASSERT_TRUE(household.failure().empty()) << household.failure();
     TempFolder root;
     change_mode(root.path(), 0755);
+    TempFolder program_folder;
+    const std::string program = game_program_for(household.ben, household.group_id, program_folder);
+    if (program.empty()) GTEST_SKIP() << "the players can reach neither the game program nor a copy of it";
     // Ben's own file, outside the game folder.
     std::string bens_home = root.file("ben");
     fs::create_directories(bens_home);
@@ -245,6 +248,7 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
         ASSERT_TRUE(fs::is_symlink(fs::symlink_status(player_file)));
 
         SessionOptions options;
+        options.program = program;
         options.working_folder = shared;
         options.run_as_user = household.ben;
         options.run_as_group = household.group_id;
@@ -268,17 +272,14 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     ASSERT_EQ(::lchown((bens_folder + "/spieler.dat").c_str(), household.ben, household.group_id), 0);
     change_mode(bens_folder, 0755);
     SessionOptions options;
+    options.program = program;
     options.working_folder = bens_folder;
     options.run_as_user = household.ben;
     options.run_as_group = household.group_id;
     PtySession game(options);
     ASSERT_TRUE(pass_title_and_demo(game));
     ASSERT_TRUE(log_in_new_player(game, "Ben", "4711"));
-    game.send(keys::escape);
-    ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    game.send("-1");
-    game.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(game, 0));
+    ASSERT_TRUE(leave_level_and_end(game));
     EXPECT_EQ(read_file(bens_scores).size(), 128u) << "the record went where Ben's link points";
 }
 

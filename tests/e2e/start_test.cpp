@@ -60,8 +60,12 @@ TEST(Start, ReadOnlyLevelFileIsEnough) {
     write_file(folder.file("trulen.dat"), levels);
     change_mode(folder.file("trulen.dat"), 0444);
     SessionOptions options = game_in(folder);
+    TempFolder program_folder;
     if (::geteuid() == 0) {
         constexpr uid_t nobody = 65534;
+        options.program = game_program_for(nobody, nobody, program_folder);
+        if (options.program.empty())
+            GTEST_SKIP() << "user nobody can reach neither the game program nor a copy of it";
         change_owner(folder.path(), nobody, nobody);
         options.run_as_user = nobody;
         options.run_as_group = nobody;

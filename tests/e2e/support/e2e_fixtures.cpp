@@ -4,7 +4,9 @@
 #include "fixtures.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +127,30 @@ void change_owner(const std::string& path, uid_t user, gid_t group) {
     if (::chown(path.c_str(), user, group) != 0) fail("chown", path);
 }
 
+bool can_run_as(const std::string& path, uid_t user, gid_t group) {
+    pid_t pid = ::fork();
+    if (pid < 0) fail("fork", path);
+    if (pid == 0) {
+        bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0 &&
+                  ::access(path.c_str(), X_OK) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) fail("waitpid", path);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string game_program_for(uid_t user, gid_t group, const TempFolder& folder) {
+    std::string built = default_program();
+    if (can_run_as(built, user, group)) return built;
+    change_mode(folder.path(), 0755);
+    std::string copy = folder.file("trulen");
+    write_file(copy, read_file(built));
+    change_mode(copy, 0755);
+    return can_run_as(copy, user, group) ? copy : std::string();
+}
+
 SessionOptions game_in(const TempFolder& folder, int columns, int rows) {
     SessionOptions options;
     options.working_folder = folder.path();
@@ -191,6 +217,14 @@ void unusual_settings(termios& settings) {
     session.send(pin);
     if (auto shown = shows_text_at(session, 22, 3, "Ebene  1"); !shown) return shown;
     return shows_text_at(session, 3, 18, name);
+}
+
+::testing::AssertionResult leave_level_and_end(PtySession& session) {
+    session.send(keys::escape);
+    if (auto shown = shows_text(session, "In welche Ebene ?"); !shown) return shown;
+    session.send("-1");
+    session.send(keys::enter);
+    return ends_with_status(session, 0);
 }
 
 }  // namespace trulen::e2e

@@ -56,6 +56,14 @@ std::vector<PlayerRecord> stored_players(const std::string& path);
 uid_t owner_of(const std::string& path);
 void change_mode(const std::string& path, mode_t mode);
 void change_owner(const std::string& path, uid_t user, gid_t group);
+// Whether `user` in `group` may run the program at `path`: asked of the kernel
+// in a child that takes those ids, so every closed folder above it counts.
+bool can_run_as(const std::string& path, uid_t user, gid_t group);
+// The game program as `user` in `group` can run it: the build's own when every
+// folder above it lets them through (a clone under /root does not), else a copy
+// in `folder`, which is opened to all. Empty when even the copy is out of reach;
+// the test then skips, saying why.
+std::string game_program_for(uid_t user, gid_t group, const TempFolder& folder);
 
 // Session options for the game in `folder` at the given size.
 SessionOptions game_in(const TempFolder& folder, int columns = 80, int rows = 24);
@@ -76,5 +84,7 @@ void unusual_settings(termios& settings);
 ::testing::AssertionResult pass_title_and_demo(PtySession& session);
 // The login of a player not yet in the player file, up to the first level's game screen.
 ::testing::AssertionResult log_in_new_player(PtySession& session, std::string_view name, std::string_view pin);
+// Esc in a level, then -1 at the level choice: the orderly end, status 0.
+::testing::AssertionResult leave_level_and_end(PtySession& session);
 
 }  // namespace trulen::e2e
