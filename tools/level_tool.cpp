@@ -38,7 +38,7 @@ constexpr const char* help_text =
     "options, with their defaults and limits:\n"
     "  --pick LIST        levels of the collection by number, e.g. 1-40,45,51-59 (fifty in all);\n"
     "                     default the first fifty\n"
-    "  --states S         states per solver search, 1 to 1000000000 (4000000)\n"
+    "  --states S         states per solver search, 1 to 1000000000 (20000000)\n"
     "  --seconds T        seconds per level, above 0 and at most 1000000 (60)\n"
     "  --max-moves M      check fails a level of more moves, 1 to 1000000 (no limit)\n"
     "  --seed S           first seed, 0 to 18446744073709551615 (1)\n"

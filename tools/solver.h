@@ -19,7 +19,10 @@
 namespace trulen::levels {
 
 struct SolveLimits {
-    std::uint64_t max_states = 4'000'000;  // per search
+    // Per search. The two run one after the other, and at this many states
+    // one stays within about 1 GiB (at most 28 bytes a record with sixteen
+    // crates, 5 a slot of an index that is not grown past it, 8 a queue entry).
+    std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "solver.h"
 
 namespace {
 
@@ -187,6 +188,10 @@ TEST_F(LevelTool, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.out.rfind("usage:", 0), 0u) << shown(args);
         EXPECT_NE(r.out.find("--size WxH"), std::string::npos);
     }
+    // The default it tells for the solver's states is the one the solver has.
+    const std::string states = "states per solver search, 1 to 1000000000 (" +
+                               std::to_string(trulen::levels::SolveLimits{}.max_states) + ")";
+    EXPECT_NE(run_tool({"--help"}).out.find(states), std::string::npos);
     EXPECT_NE(run_tool({"--help"}, {.out_full = true}).status, 0);
 }
 
