@@ -74,11 +74,19 @@ int Matcher::match(const std::vector<int>& squares) {
     for (int i = 1; i <= n_; ++i) fill_row(i, squares[static_cast<std::size_t>(i - 1)], cost_);
     int sum = 0;
     for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
+    total_ = sum;
     return sum;
 }
 
 int Matcher::after_push(int row, int to) {
     const int i = row + 1, w = n_ + 1;
+    if (total_ < far) {
+        int column = 1;
+        while (p_[static_cast<std::size_t>(column)] != i) ++column;
+        const int was = cost_[static_cast<std::size_t>(i * w + column)];
+        const int now = b_.push_distance[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(to)];
+        if (now == was - 1) return total_ - 1;
+    }
     // The parent's cost matrix takes the moved crate's row for this one call
     // and gets its own back after it: the other rows are shared.
     std::copy_n(cost_.begin() + i * w, w, saved_row_.begin());

@@ -6,7 +6,10 @@
 // left; no assignment at all (a cost of `far` or more) means the crates can
 // never all be stored. A push moves one crate, so a child's matching starts
 // from its parent's: the moved crate's row is taken out and matched again,
-// one augmenting path instead of a whole new assignment.
+// one augmenting path instead of a whole new assignment. A push changes
+// each of that crate's push distances by one at most, so no matching gets
+// cheaper by more than one: when the crate's own assignment got one cheaper,
+// the parent's assignment is still a cheapest one and nothing is searched.
 #pragma once
 
 #include <vector>
@@ -35,6 +38,7 @@ private:
     const Board& b_;
     int n_;
     std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
+    int total_ = 0;                           // its cost
     std::vector<int> u2_, v2_, p2_;           // a child's, on scratch copies
     std::vector<int> saved_row_;              // the parent's row while a child's stands in for it
     std::vector<int> way_, minv_;
