@@ -62,9 +62,19 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
         ::close(fd);
         return false;
     }
+    // Far above any collection (a hundred thousand of the largest levels take
+    // 35 MB), and a bound for a file that never ends, such as a device.
+    auto too_large = [&] {
+        error = printable(path) + " is too large for a level collection (more than " +
+                std::to_string(max_file_bytes >> 20) + " MiB)";
+        ::close(fd);
+        return false;
+    };
+    if (S_ISREG(st.st_mode) && st.st_size > static_cast<off_t>(max_file_bytes)) return too_large();
     contents.clear();
     char buffer[65536];
     for (;;) {
+        if (contents.size() > max_file_bytes) return too_large();
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -193,7 +203,10 @@ bool whole_number(const std::string& text, long long& value) {
     return true;
 }
 
-bool parse_pick(const std::string& list, std::size_t count, std::vector<std::size_t>& out) {
+}  // namespace
+
+bool parse_pick(const std::string& list, std::vector<PickRange>& ranges) {
+    ranges.clear();
     std::size_t at = 0;
     while (at <= list.size()) {
         std::size_t end = list.find(',', at);
@@ -207,14 +220,12 @@ bool parse_pick(const std::string& list, std::size_t count, std::vector<std::siz
         } else if (!whole_number(part.substr(0, dash), from) || !whole_number(part.substr(dash + 1), to)) {
             return false;
         }
-        if (from < 1 || to < from || static_cast<std::size_t>(to) > count) return false;
-        for (long long k = from; k <= to; ++k) out.push_back(static_cast<std::size_t>(k));
+        if (from < 1 || to < from) return false;
+        ranges.push_back({static_cast<std::size_t>(from), static_cast<std::size_t>(to)});
         at = end + 1;
     }
     return true;
 }
-
-}  // namespace
 
 bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused,
                      const std::string& pick, std::vector<TextLevel>& chosen, std::vector<std::string>& messages) {
@@ -232,11 +243,15 @@ bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelE
 
     std::vector<std::size_t> numbers;
     if (!pick.empty()) {
-        if (!parse_pick(pick, count, numbers)) {
+        std::vector<PickRange> ranges;
+        const bool well_formed = parse_pick(pick, ranges);
+        if (!well_formed || std::any_of(ranges.begin(), ranges.end(), [&](const PickRange& r) { return r.to > count; })) {
             messages.push_back("--pick " + printable(pick) + " does not name levels among 1 to " +
                                std::to_string(count));
             return false;
         }
+        for (const PickRange& r : ranges)
+            for (std::size_t k = r.from; k <= r.to; ++k) numbers.push_back(k);
     } else {
         for (std::size_t k = 1; k <= std::min(count, static_cast<std::size_t>(level_count)); ++k)
             numbers.push_back(k);

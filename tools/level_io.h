@@ -8,7 +8,10 @@
 
 namespace trulen::levels {
 
-// The whole file, or an error text.
+// The most a file of levels may hold.
+inline constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
+
+// The whole file, or an error text; also for a file above the size above.
 bool read_whole_file(const std::string& path, std::string& contents, std::string& error);
 
 // Replaces the file whole or not at all: the contents go to a new file in the
@@ -37,6 +40,14 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
 bool may_replace_with_records(const std::string& target, const std::string& input, std::string& error);
 
 std::string records_of(const std::vector<TextLevel>& levels);
+
+// A --pick list ("1-40,45"): ranges of level numbers from 1 up, each part
+// one number or two joined by a dash, the second not below the first. Answers
+// false for any other text, whatever file it is meant for.
+struct PickRange {
+    std::size_t from, to;
+};
+bool parse_pick(const std::string& list, std::vector<PickRange>& ranges);
 
 // The levels a level file is built from: the ones `pick` names ("1-40,45")
 // by their numbers in the collection, or the first fifty of a longer one;

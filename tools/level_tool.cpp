@@ -171,7 +171,8 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
     auto bad = [&](const char* expected) { return name + " '" + printable(v) + "': " + expected; };
     switch (option) {
     case Pick:
-        if (v.empty()) return bad("needs level numbers, e.g. 1-40,45");
+        if (std::vector<PickRange> ranges; v.empty() || !parse_pick(std::string(v), ranges))
+            return bad("needs level numbers from 1 up, e.g. 1-40,45");
         a.pick = v;
         return {};
     case States:

@@ -46,15 +46,21 @@ int try_open_file(RecordFile& file, const char* name, std::size_t record_size, A
     do {
         fd = ::open(name, flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return no_links && errno == ELOOP ? EACCES : errno;  // a link refused
+    if (fd < 0) {
+        if (no_links && errno == ELOOP) return EACCES;  // a link refused
+        // A socket, or a device without its hardware, cannot even be opened;
+        // it is no regular file either, and is refused as the others below.
+        if (errno == ENXIO) return EACCES;
+        return errno;
+    }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         int failure = errno;
         ::close(fd);
         return failure;
     }
-    // Only a regular file is a file of records: a folder, a FIFO or a device
-    // is refused as access denied, the answer DOS gave for a folder.
+    // Only a regular file is a file of records: a folder, a FIFO, a socket or
+    // a device is refused as access denied, the answer DOS gave for a folder.
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
         return S_ISDIR(status.st_mode) ? EISDIR : EACCES;

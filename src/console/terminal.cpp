@@ -182,8 +182,12 @@ TerminalDevice::~TerminalDevice() { restore(nullptr); }
 int TerminalDevice::enter_game_screen() {
     if (screen_active) return 0;
     int columns = 0, rows = 0;
-    if (!::isatty(input_fd_) || !::isatty(output_fd_) || ::tcgetattr(input_fd_, &saved_termios) != 0 ||
-        !terminal_size(output_fd_, columns, rows)) {
+    // Started from a pipe or a script, the cause is the missing terminal, not its size.
+    if (!::isatty(input_fd_) || !::isatty(output_fd_)) {
+        say("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein, keine Datei und keine Pipe.\n");
+        return error::device_not_ready;
+    }
+    if (::tcgetattr(input_fd_, &saved_termios) != 0 || !terminal_size(output_fd_, columns, rows)) {
         say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.\n");
         return error::device_not_ready;
     }

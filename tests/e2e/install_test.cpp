@@ -232,11 +232,7 @@ TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlay
         PtySession session(launch());
         ASSERT_TRUE(pass_title_and_demo(session));
         ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
-        session.send(keys::escape);  // leaves level 1 with its first score, which is stored
-        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-        session.send("-1");
-        session.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(leave_level_and_end(session));  // leaves level 1 with its first score, which is stored
         ASSERT_TRUE(terminal_given_back(session));
     }
     ASSERT_TRUE(fs::is_directory(player_folder()));
@@ -257,11 +253,7 @@ TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlay
     ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:")) << "Anna is known";
     session.send("1234");
     ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
-    session.send(keys::escape);
-    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-    session.send("-1");
-    session.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(session, 0));
+    ASSERT_TRUE(leave_level_and_end(session));
     EXPECT_EQ(read_file(player_folder() + "/spieler.dat").size(), 128u) << "one player, kept";
     EXPECT_TRUE(fs::is_empty(second_start));
 }
@@ -303,11 +295,7 @@ TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
     ASSERT_TRUE(log_in_new_player(session, "Ben", "0000"));
     // Level 1 of the player's own file is the second corridor: its crate at column 4.
     EXPECT_EQ(session.cell(4, 2), U'#') << session.dump();
-    session.send(keys::escape);
-    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-    session.send("-1");
-    session.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(session, 0));
+    ASSERT_TRUE(leave_level_and_end(session));
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
 }
 
@@ -325,11 +313,7 @@ TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
         PtySession session(options);
         ASSERT_TRUE(pass_title_and_demo(session));
         ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
-        session.send(keys::escape);
-        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-        session.send("-1");
-        session.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(leave_level_and_end(session));
     }
     std::vector<std::uint8_t> scores = read_file(player_folder() + "/spieler.dat");
     ASSERT_EQ(scores.size(), 128u);
@@ -348,11 +332,7 @@ TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     session.send("1234");
     ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
     EXPECT_EQ(session.cell(4, 2), U'#') << "level 1 of the player's own file:\n" << session.dump();
-    session.send(keys::escape);
-    ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-    session.send("-1");
-    session.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(session, 0));
+    ASSERT_TRUE(leave_level_and_end(session));
 }
 
 // The documented uninstall takes away what the install put, the folders it
@@ -422,11 +402,7 @@ TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
             EXPECT_TRUE(session.screen_contains("Anna")) << session.dump();
         }
         ASSERT_TRUE(log_in_new_player(session, turn.name, "4711"));
-        session.send(keys::escape);
-        ASSERT_TRUE(shows_text(session, "In welche Ebene ?"));
-        session.send("-1");
-        session.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(session, 0));
+        ASSERT_TRUE(leave_level_and_end(session));
         EXPECT_EQ(read_file(shared + "/spieler.dat").size(), 128 * turn.players_after);
     }
     struct stat st {};
@@ -649,6 +625,19 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
     }
     EXPECT_FALSE(file_exists(player_folder())) << "no folder for a question";
     EXPECT_FALSE(file_exists(elsewhere() + "/spieler.dat"));
+}
+
+// Started from a script with no terminal on its standard input or output, the
+// game stops before its screen with 152 and says that the terminal is missing,
+// not that one is too small.
+TEST(Start, WithoutATerminalSaysATerminalIsMissing) {
+    for (const std::vector<std::string>& changes : {std::vector<std::string>{}, {"TERM=dumb"}}) {
+        Outcome o = run({TRULEN_GAME_BINARY}, changes);
+        EXPECT_EQ(o.status, 152) << describe(o);
+        EXPECT_NE(o.err.find("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein"), std::string::npos)
+            << describe(o);
+        EXPECT_EQ(o.err.find("Spalten"), std::string::npos) << describe(o);
+    }
 }
 
 // The pages name the paths of the install they came with: the prefix given

@@ -22,11 +22,7 @@ TEST(ShippedLevelFile, DemoAndFirstLevelCome) {
     for (int row = 1; row <= 16; ++row)
         for (int column = 1; column <= 19; ++column) player_shown |= game.cell(column, row) == U'@';
     EXPECT_TRUE(player_shown) << game.dump();
-    game.send(keys::escape);
-    ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    game.send("-1");
-    game.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(game, 0));
+    ASSERT_TRUE(leave_level_and_end(game));
     EXPECT_TRUE(terminal_given_back(game));
 }
 

@@ -225,11 +225,7 @@ TEST(TerminalSafety, HostileNamesShowAsGlyphsAndNeverReachTheTerminalAsControls)
     EXPECT_EQ(game.cell(33, 6), U'\u2022');  // BEL
     EXPECT_EQ(game.cell(24, 7), U'\u00A2');  // CSI as one byte
 
-    game.send(keys::escape);
-    ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    game.send("-1");
-    game.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(game, 0));
+    ASSERT_TRUE(leave_level_and_end(game));
     EXPECT_TRUE(terminal_given_back(game));
     EXPECT_EQ(foreign_controls(game.all_bytes()), "");
     // The hostile records stay as they were; the new player's score of the

@@ -279,11 +279,7 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     PtySession game(options);
     ASSERT_TRUE(pass_title_and_demo(game));
     ASSERT_TRUE(log_in_new_player(game, "Ben", "4711"));
-    game.send(keys::escape);
-    ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    game.send("-1");
-    game.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(game, 0));
+    ASSERT_TRUE(leave_level_and_end(game));
     EXPECT_EQ(read_file(bens_scores).size(), 128u) << "the record went where Ben's link points";
 }
 

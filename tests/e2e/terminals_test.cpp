@@ -253,11 +253,7 @@ TEST_P(SingleByteTerminal, ShowsTitleAndLevelInItsOwnBytes) {
     EXPECT_EQ(single_byte_faults(game.bytes_since(level_mark), set.latin1), "");
     EXPECT_NE(game.all_bytes().find(set.shown_name), std::string::npos);
 
-    game.send(keys::escape);
-    ASSERT_TRUE(game.wait_for_text("In welche Ebene ?"));
-    game.send("-1");
-    game.send(keys::enter);
-    ASSERT_TRUE(ends_with_status(game, 0));
+    ASSERT_TRUE(leave_level_and_end(game));
     EXPECT_TRUE(terminal_given_back(game));
     EXPECT_EQ(single_byte_faults(game.all_bytes(), set.latin1), "");
     EXPECT_EQ(game.all_bytes().find("\xe2\x96\x93"), std::string::npos) << "a wall in UTF-8";
@@ -298,11 +294,7 @@ TEST(SingleByteKeys, APlayerMadeOnALatin1TerminalLogsInOnAUtf8One) {
         ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  1")) << game.dump();
         for (int step = 0; step < 3; ++step) game.send(keys::right);
         ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  2")) << game.dump();
-        game.send(keys::escape);
-        ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-        game.send("-1");
-        game.send(keys::enter);
-        ASSERT_TRUE(ends_with_status(game, 0));
+        ASSERT_TRUE(leave_level_and_end(game));
         EXPECT_TRUE(terminal_given_back(game));
     }
     std::vector<PlayerRecord> players = stored_players(folder.file("spieler.dat"));

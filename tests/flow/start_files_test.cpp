@@ -1,10 +1,12 @@
-// Start-up with files that are not what the game expects: a FIFO, a device,
-// a folder, a symbolic link where others may plant one, a link to nowhere, a
-// level file that is short or holds a level without a start. Each is refused
+// Start-up with files that are not what the game expects: a FIFO, a socket,
+// a device, a folder, a symbolic link where others may plant one, a link to
+// nowhere, a level file that is short or holds a level without a start. Each is refused
 // at once with the run-time error report, before the title; nothing waits,
 // nothing is made and nothing is written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,6 +50,17 @@ void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
     }
     ASSERT_EQ(std::fclose(out), 0);
+}
+
+// A socket file, as a server that has gone leaves one behind.
+void make_socket(const char* name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
 }
 
 mode_t kind_of(const char* name) {
@@ -104,6 +117,8 @@ const StartCase start_cases[] = {
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_file_a_device", [] { ASSERT_EQ(::symlink("/dev/zero", "trulen.dat"), 0); }, 5,
      "Runtime error 005 at 0001:0001.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+    {"level_file_a_socket", [] { make_socket("trulen.dat"); }, 5, "Runtime error 005 at 0001:0001.",
+     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"player_file_a_fifo",
      [] {
          level_file_only();
@@ -116,6 +131,12 @@ const StartCase start_cases[] = {
          ASSERT_EQ(::symlink("/dev/null", "spieler.dat"), 0);
      },
      5, "Runtime error 005 at 0001:0002.", [] { EXPECT_EQ(kind_of("spieler.dat"), S_IFLNK); }},
+    {"player_file_a_socket",
+     [] {
+         level_file_only();
+         make_socket("spieler.dat");
+     },
+     5, "Runtime error 005 at 0001:0002.", [] { EXPECT_EQ(kind_of("spieler.dat"), S_IFSOCK); }},
     {"player_file_a_folder",
      [] {
          level_file_only();

@@ -153,6 +153,14 @@ TEST_F(LevelTool, BadCommandLinesGiveTheUsageErrorNamingTheFault) {
         {{"build", "a.txt", "b.dat", "--pick", ""}, "--pick"},
         {{"build", "a.txt", "b.dat", "--pick="}, "--pick"},
         {{"check", "a.txt", "--pick", "1"}, "--pick"},
+        // A list that names no levels in any file is the command line's fault.
+        {{"build", "a.txt", "b.dat", "--pick", "abc"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", "0"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", "3-2"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", "1,,2"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", "1-"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", ",1-50"}, "--pick"},
+        {{"build", "a.txt", "b.dat", "--pick", "1-50 "}, "--pick"},
         {{"check", "a.txt", "--frob"}, "--frob"},
         {{"solve", "a.txt", "-1"}, "-1"},
         {{"solve"}, "solve"},
@@ -208,6 +216,26 @@ TEST_F(LevelTool, FilesWithoutLevelsAreAnErrorNamingTheFile) {
             EXPECT_TRUE(all_printable(r.err)) << r.err;
         }
     }
+    // Input without an end, or more than any collection: one line, no crash.
+    {
+        const int fd = ::open("huge.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);  // sparse: no disk taken
+        ::close(fd);
+    }
+    for (const char* name : {"/dev/zero", "huge.txt"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"solve", name}, {"check", name}, {"show", name}, {"build", name, "b.dat"}}) {
+            const ToolRun r = run_tool(args);
+            EXPECT_EQ(r.status, 1) << shown(args);
+            EXPECT_EQ(r.out, "") << shown(args);
+            EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("too large"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(trulen::testing::file_exists("b.dat"));
+    ::unlink("huge.txt");
+
     // check without a file looks for trulen.dat here: one line, no table.
     const ToolRun r = run_tool({"check"});
     EXPECT_EQ(r.status, 1);

@@ -219,4 +219,12 @@ void unusual_settings(termios& settings) {
     return shows_text_at(session, 3, 18, name);
 }
 
+::testing::AssertionResult leave_level_and_end(PtySession& session) {
+    session.send(keys::escape);
+    if (auto shown = shows_text(session, "In welche Ebene ?"); !shown) return shown;
+    session.send("-1");
+    session.send(keys::enter);
+    return ends_with_status(session, 0);
+}
+
 }  // namespace trulen::e2e

@@ -84,5 +84,7 @@ void unusual_settings(termios& settings);
 ::testing::AssertionResult pass_title_and_demo(PtySession& session);
 // The login of a player not yet in the player file, up to the first level's game screen.
 ::testing::AssertionResult log_in_new_player(PtySession& session, std::string_view name, std::string_view pin);
+// Esc in a level, then -1 at the level choice: the orderly end, status 0.
+::testing::AssertionResult leave_level_and_end(PtySession& session);
 
 }  // namespace trulen::e2e
