@@ -105,9 +105,20 @@ bool Search::expand(std::uint32_t index) {
     if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
-    matcher_.match(rows_);
+    // The parent's matching is only needed once a child is new.
+    bool matched = false;
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
+    if (exact_) {
+        // Every child's index slot is a cache miss more often than not: ask
+        // for all of them before the first is needed.
+        for (int s : rows_)
+            for (int d = 0; d < 4; ++d) {
+                const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
+                if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to)) continue;
+                table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
+            }
+    }
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -117,7 +128,6 @@ bool Search::expand(std::uint32_t index) {
             SquareSet child = crates_;
             child.reset(s);
             child.set(to);
-            if (exact_) table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
             if (deadlocks_.frozen_off_target(to, child)) continue;
             // Moves only count in the search over exact squares; the other one
             // keeps them as a rough tie-break and lets them saturate.
@@ -142,6 +152,7 @@ bool Search::expand(std::uint32_t index) {
                 queue(old);
                 continue;
             }
+            if (!matched) matcher_.match(rows_), matched = true;
             const int h = matcher_.after_push(row, to);
             if (h >= far || pushes + h > push_bound_) continue;
             // The order keys have sixteen bits; past them the search gives up
