@@ -4,15 +4,19 @@
 // places, and a breadth-first search over pulls finds every start from which
 // the room can be solved, each with its fewest pushes. The start kept is the
 // one that scores highest by pushes and by the number of times its solution
-// turns to another crate or direction; the solver then confirms it.
+// turns to another crate or direction; the solver then confirms it. With a
+// beam width the pull search is a beam search instead (see deep_start).
 #include "generator.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grid.h"
 #include "solver.h"
+#include "solver_board.h"
+#include "solver_bound.h"
 
 namespace trulen::levels {
 namespace {
@@ -205,6 +209,92 @@ Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::u
     return best;
 }
 
+// Beam search over pulls from the solved room. The breadth-first search
+// keeps every position, so with five crates or more its state cap stops it
+// a few dozen pulls from solved. Here each layer keeps only the `beam`
+// positions that the solver's matching bound puts farthest from solved, so
+// the crates are pulled on, away from storage, for hundreds of layers. The
+// start kept is the position of highest bound in any layer: its fewest
+// pushes are at least that bound, and the solver measures them, since a
+// path of pulls may wander and is no measure. `max_states` caps the
+// positions kept over all layers, which is what the search's memory holds.
+Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states) {
+    const Floor& f = b.floor;
+    struct Position {
+        SquareSet crates;
+        int player;
+        int changes;
+        int last_crate;
+        int last_dir;
+    };
+    struct Scored {
+        Position at;
+        int bound;
+    };
+    using Key = std::pair<SquareSet, int>;  // crates and the lowest square of the player's region
+    std::unordered_set<Key, CratesHash> kept, in_layer;
+    Reach parent(f), child(f);
+    solver::Matcher matcher(b);
+    std::vector<Position> layer;
+    for (int at = 0; at < f.size(); ++at) {
+        if (b.targets.test(at)) continue;
+        if (kept.emplace(b.targets, child.run(b.targets, at)).second) layer.push_back({b.targets, at, 0, -1, -1});
+    }
+    Candidate best;
+    std::vector<Scored> next;
+    std::vector<int> crate_list, squares;
+    for (int depth = 1; !layer.empty() && kept.size() < max_states; ++depth) {
+        next.clear();
+        in_layer.clear();
+        for (const Position& s : layer) {
+            parent.run(s.crates, s.player);
+            crate_list.clear();
+            s.crates.each([&](int c) { crate_list.push_back(c); });
+            for (int c : crate_list) {
+                for (int d = 0; d < 4; ++d) {
+                    const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
+                    if (p < 0 || !parent.reached(p)) continue;
+                    const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
+                    if (q < 0 || s.crates.test(q)) continue;
+                    Position t{s.crates, q, s.changes, p, d};
+                    t.crates.reset(c);
+                    t.crates.set(p);
+                    if (s.last_crate != c || s.last_dir != d) ++t.changes;
+                    // Positions of earlier layers are never taken again, so
+                    // the beam cannot circle back towards solved.
+                    const Key key{t.crates, child.run(t.crates, q)};
+                    if (kept.count(key) || !in_layer.insert(key).second) continue;
+                    squares.clear();
+                    t.crates.each([&](int sq) { squares.push_back(sq); });
+                    const int bound = matcher.match(squares);
+                    if (bound >= solver::far) continue;
+                    next.push_back({t, bound});
+                }
+            }
+        }
+        // Highest bound first, equals in the order found: a seed always
+        // gives the same level.
+        std::stable_sort(next.begin(), next.end(), [](const Scored& x, const Scored& y) { return x.bound > y.bound; });
+        const std::size_t room_left = static_cast<std::size_t>(max_states - std::min<std::uint64_t>(max_states, kept.size()));
+        next.resize(std::min({next.size(), static_cast<std::size_t>(beam), room_left}));
+        layer.clear();
+        for (const Scored& n : next) {
+            kept.emplace(n.at.crates, child.run(n.at.crates, n.at.player));
+            layer.push_back(n.at);
+        }
+        // A bound of 0 is the solved room itself.
+        if (!next.empty() && next[0].bound > 0 && next[0].bound > best.score)
+            best = {next[0].at.crates, next[0].at.player, next[0].bound, depth, next[0].at.changes};
+    }
+    return best;
+}
+
+// The beam search needs the push distances of the solver's board, whose
+// squares are numbered afresh on the room's text; the start it finds is
+// taken back to the room's own squares.
+Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+                             std::uint64_t max_states);
+
 // The room as text; targets, crates and the player are squares of `f`, which
 // is `g`'s floor or holds it.
 TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
@@ -238,6 +328,33 @@ TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets
     return normalised(level);
 }
 
+Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+                             std::uint64_t max_states) {
+    SquareSet solved;
+    for (int t : targets) solved.set(t);
+    int player = 0;
+    while (player < f.size() && solved.test(player)) ++player;
+    if (player == f.size()) return {};
+    solver::Board b;
+    if (!solver::build_board(to_text(g, f, targets, solved, player), b).empty()) return {};
+    // The board's square 0 is where the player stands, which gives the
+    // offset of its text in the room.
+    const int bw = b.floor.width;
+    const int row_shift = f.cell[static_cast<std::size_t>(player)] / f.width - b.floor.cell[0] / bw;
+    const int column_shift = f.cell[static_cast<std::size_t>(player)] % f.width - b.floor.cell[0] % bw;
+    auto to_room = [&](int s) {
+        const int cell = b.floor.cell[static_cast<std::size_t>(s)];
+        return f.square_at[static_cast<std::size_t>((cell / bw + row_shift) * f.width + cell % bw + column_shift)];
+    };
+    Candidate c = deep_start(b, beam, max_states);
+    if (c.player < 0) return c;
+    SquareSet crates;
+    c.crates.each([&](int s) { crates.set(to_room(s)); });
+    c.crates = crates;
+    c.player = to_room(c.player);
+    return c;
+}
+
 // Whether the player, walking `moves` from `start`, ever stands on `square`.
 bool player_visited(const std::string& moves, int start, int w, int square) {
     int at = start;
@@ -253,7 +370,7 @@ bool player_visited(const std::string& moves, int start, int w, int square) {
 
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
     if (options.width < 1 || options.width > max_room_width || options.height < 1 ||
-        options.height > max_room_height)
+        options.height > max_room_height || options.beam < 0 || options.beam > max_beam)
         return false;
     Random rng(options.seed);
     bool found = false;
@@ -273,7 +390,9 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
         }
         std::vector<int> target_squares;
         for (int t : targets) target_squares.push_back(f.square_at[static_cast<std::size_t>(t)]);
-        const Candidate c = farthest_start(f, target_squares, options.max_pull_states);
+        const Candidate c = options.beam > 0
+                                ? deep_start_in_room(g, f, target_squares, options.beam, options.max_pull_states)
+                                : farthest_start(f, target_squares, options.max_pull_states);
         if (c.player < 0 || c.score <= best_score) continue;
         TextLevel level = to_text(g, f, target_squares, c.crates, c.player);
         if (validate(level)) continue;
@@ -333,10 +452,35 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
         out.moves = r.moves;
         out.changes = c.changes;
         out.solver_states = r.states;
-        if (r.pushes != c.depth) out.level.title += " (pull depth " + std::to_string(c.depth) + " differs)";
+        // Only the breadth-first search knows the fewest pushes of its start.
+        if (options.beam == 0 && r.pushes != c.depth) out.level.title += " (pull depth " + std::to_string(c.depth) + " differs)";
         found = true;
     }
     return found;
+}
+
+bool pull_start(const TextLevel& solved, int beam, std::uint64_t max_states, TextLevel& start) {
+    if (beam < 0 || beam > max_beam) return false;
+    solver::Board b;
+    if (!solver::build_board(solved, b).empty() || b.crates != b.targets) return false;
+    const Candidate c = beam > 0 ? deep_start(b, beam, max_states) : farthest_start(b.floor, b.target_list, max_states);
+    if (c.player < 0) return false;
+    // The board's squares are cells of the normalised text: the crates and
+    // the player are taken off it and put where the start has them.
+    TextLevel t = normalised(solved);
+    for (std::string& row : t.rows) {
+        row.resize(static_cast<std::size_t>(b.floor.width), ' ');
+        for (char& ch : row) ch = ch == '*' || ch == '+' ? '.' : ch == '$' || ch == '@' ? ' ' : ch;
+    }
+    auto put = [&](int s, char plain, char stored) {
+        const int cell = b.floor.cell[static_cast<std::size_t>(s)];
+        char& ch = t.rows[static_cast<std::size_t>(cell / b.floor.width)][static_cast<std::size_t>(cell % b.floor.width)];
+        ch = ch == '.' ? stored : plain;
+    };
+    c.crates.each([&](int s) { put(s, '$', '*'); });
+    put(c.player, '@', '+');
+    start = normalised(t);
+    return true;
 }
 
 }  // namespace trulen::levels

@@ -31,7 +31,7 @@ constexpr const char* summary =
     "  trulen-level solve LEVELS.txt|TRULEN.dat [N] [--states S] [--seconds T]\n"
     "  trulen-level check [LEVELS.txt|TRULEN.dat] [--max-moves M] [--states S] [--seconds T]\n"
     "  trulen-level generate OUT.txt [--seed S] [--count N] [--crates K] [--size WxH] [--tries T]\n"
-    "                        [--pull-states P] [--no-trim]\n"
+    "                        [--pull-states P] [--beam N] [--no-trim]\n"
     "  trulen-level --help\n";
 
 constexpr const char* help_text =
@@ -47,11 +47,13 @@ constexpr const char* help_text =
     "  --size WxH         room of W by H templates of 3 x 3 squares, 1x1 to 5x4 (3x3)\n"
     "  --tries T          rooms tried for each level, 1 to 100000 (20)\n"
     "  --pull-states P    states of the search that makes a level, 1 to 1000000000 (300000)\n"
+    "  --beam N           pull by a beam search of N positions a layer, 0 to 100000;\n"
+    "                     0 is the breadth-first search (0)\n"
     "  --no-trim          keep the floor the solution never uses\n"
     "exit status: 0 done, 1 a file or level failed, 2 the command line was not understood\n";
 
 // The long options, and which command takes each.
-enum Option { Pick = 1, States, Seconds, MaxMoves, Seed, Count, Crates, Size, Tries, PullStates, NoTrim, Help };
+enum Option { Pick = 1, States, Seconds, MaxMoves, Seed, Count, Crates, Size, Tries, PullStates, Beam, NoTrim, Help };
 
 const ::option long_options[] = {
     {"pick", required_argument, nullptr, Pick},
@@ -64,6 +66,7 @@ const ::option long_options[] = {
     {"size", required_argument, nullptr, Size},
     {"tries", required_argument, nullptr, Tries},
     {"pull-states", required_argument, nullptr, PullStates},
+    {"beam", required_argument, nullptr, Beam},
     {"no-trim", no_argument, nullptr, NoTrim},
     {"help", no_argument, nullptr, Help},
     {nullptr, 0, nullptr, 0},
@@ -80,7 +83,7 @@ const Command commands[] = {
     {"show", {}, 1, 2},
     {"solve", {States, Seconds}, 1, 2},
     {"check", {MaxMoves, States, Seconds}, 0, 1},
-    {"generate", {Seed, Count, Crates, Size, Tries, PullStates, NoTrim}, 1, 1},
+    {"generate", {Seed, Count, Crates, Size, Tries, PullStates, Beam, NoTrim}, 1, 1},
 };
 
 struct Args {
@@ -200,6 +203,8 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
         return read_number<std::uint64_t>(v, 1, 1'000'000'000, a.gen.max_pull_states)
                    ? ""
                    : bad("not a whole number from 1 to 1000000000");
+    case Beam:
+        return read_number(v, 0, max_beam, a.gen.beam) ? "" : bad("not a whole number from 0 to 100000");
     case Size: {
         const std::size_t x = v.find('x');
         if (x != std::string_view::npos && read_number(v.substr(0, x), 1, max_room_width, a.gen.width) &&

@@ -142,6 +142,11 @@ TEST_F(LevelTool, BadCommandLinesGiveTheUsageErrorNamingTheFault) {
         {{"generate", "g.txt", "--crates", "13"}, "--crates"},
         {{"generate", "g.txt", "--seed", "-1"}, "--seed"},
         {{"generate", "g.txt", "--tries"}, "--tries"},
+        {{"generate", "g.txt", "--beam", "-1"}, "--beam"},
+        {{"generate", "g.txt", "--beam", "100001"}, "--beam"},
+        {{"generate", "g.txt", "--beam", "40x"}, "--beam"},
+        {{"generate", "g.txt", "--beam", ""}, "--beam"},
+        {{"solve", "a.txt", "--beam", "40"}, "--beam"},
         {{"solve", "a.txt", "--seconds", "abc"}, "--seconds"},
         {{"solve", "a.txt", "--seconds", "-1"}, "--seconds"},
         {{"solve", "a.txt", "--seconds", "0"}, "--seconds"},
@@ -187,6 +192,7 @@ TEST_F(LevelTool, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.err, "") << shown(args);
         EXPECT_EQ(r.out.rfind("usage:", 0), 0u) << shown(args);
         EXPECT_NE(r.out.find("--size WxH"), std::string::npos);
+        EXPECT_NE(r.out.find("--beam N"), std::string::npos);
     }
     // The default it tells for the solver's states is the one the solver has.
     const std::string states = "states per solver search, 1 to 1000000000 (" +
@@ -312,6 +318,11 @@ TEST_F(LevelTool, GenerateThatMakesNothingWritesNothing) {
     EXPECT_EQ(r.out.rfind("seed 3: ", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(run_tool({"solve", "new.txt"}).status, 0);
+
+    r = run_tool({"generate", "deep.txt", "--size", "3x2", "--tries", "4", "--seed", "3", "--beam", "30"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("seed 3: ", 0), 0u) << r.out;
+    EXPECT_EQ(run_tool({"solve", "deep.txt"}).status, 0);
 }
 
 TEST_F(LevelTool, KindOfFileByContentNumbersAndEscapedBytes) {
