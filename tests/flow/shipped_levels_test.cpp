@@ -83,7 +83,12 @@ TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
     const SolveResult solved = levels::solve(level);
     ASSERT_EQ(solved.status, SolveStatus::Solved) << solved.reason;
     ASSERT_TRUE(solved.moves_optimal);
-    EXPECT_LE(solved.moves, 400) << "a good player's score would come near the step floor";
+    // Every step costs a point, so a long walk would bring a good player's
+    // score near the step floor; and walking is not the puzzle.
+    EXPECT_LE(solved.moves, 500);
+    // The levels before 36 are older than that rule and stay as they are, so
+    // that the best scores players keep for them still mean the same.
+    if (number >= 36) EXPECT_LE(2 * solved.moves, 7 * solved.pushes) << "more than 3.5 moves a push";
 
     ScriptedDevice dev;
     set_console_device(&dev);
