@@ -88,7 +88,9 @@ TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
     EXPECT_LE(solved.moves, 500);
     // The levels before 36 are older than that rule and stay as they are, so
     // that the best scores players keep for them still mean the same.
-    if (number >= 36) EXPECT_LE(2 * solved.moves, 7 * solved.pushes) << "more than 3.5 moves a push";
+    if (number >= 36) {
+        EXPECT_LE(2 * solved.moves, 7 * solved.pushes) << "more than 3.5 moves a push";
+    }
 
     ScriptedDevice dev;
     set_console_device(&dev);
