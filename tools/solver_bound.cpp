@@ -6,7 +6,7 @@
 
 namespace trulen::levels::solver {
 
-Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count) {
+Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), dist_(&b.push_distance) {
     const auto n1 = static_cast<std::size_t>(n_ + 1);
     cost_.assign(n1 * n1, 0);
     u_.assign(n1, 0);
@@ -21,7 +21,7 @@ Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count) {
 void Matcher::fill_row(int row, int square, std::vector<int>& cost) const {
     for (int j = 1; j <= n_; ++j)
         cost[static_cast<std::size_t>(row * (n_ + 1) + j)] =
-            b_.push_distance[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(square)];
+            (*dist_)[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(square)];
 }
 
 // One augmenting path for `row`, which is unmatched and whose potential
@@ -67,6 +67,20 @@ int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) cons
     return std::min(sum, far);
 }
 
+void Matcher::stand(const SquareSet& frozen) {
+    if (frozen == SquareSet{}) {
+        dist_ = &b_.push_distance;
+        return;
+    }
+    auto& slot = walled_[frozen];
+    if (!slot) {
+        slot = std::make_unique<std::vector<std::vector<int>>>();
+        pull_distances(b_, frozen, *slot);
+        table_bytes_ += b_.target_list.size() * static_cast<std::size_t>(b_.floor.size()) * sizeof(int) + 96;
+    }
+    dist_ = slot.get();
+}
+
 int Matcher::match(const std::vector<int>& squares) {
     std::fill(u_.begin(), u_.end(), 0);
     std::fill(v_.begin(), v_.end(), 0);
@@ -84,7 +98,7 @@ int Matcher::after_push(int row, int to) {
         int column = 1;
         while (p_[static_cast<std::size_t>(column)] != i) ++column;
         const int was = cost_[static_cast<std::size_t>(i * w + column)];
-        const int now = b_.push_distance[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(to)];
+        const int now = (*dist_)[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(to)];
         if (now == was - 1) return total_ - 1;
     }
     // The parent's cost matrix takes the moved crate's row for this one call

@@ -10,8 +10,16 @@
 // each of that crate's push distances by one at most, so no matching gets
 // cheaper by more than one: when the crate's own assignment got one cheaper,
 // the parent's assignment is still a cheapest one and nothing is searched.
+//
+// Crates frozen on storage places never move again, so they are walls for
+// the others: the distances then come from pulls around them (one table per
+// set of such crates, kept for the search). More walls never shorten a
+// distance and a frozen crate stays frozen, so a child's bound under its
+// parent's walls is still at least the parent's less one.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "solver_board.h"
@@ -30,13 +38,28 @@ public:
     // parent's matching stays as it was.
     int after_push(int row, int to);
 
+    // The crates standing for good from now on (match and after_push use
+    // them as walls until the next call).
+    void stand(const SquareSet& frozen);
+    std::size_t bytes() const { return table_bytes_; }
+
 private:
+    struct SetHash {
+        std::size_t operator()(const SquareSet& s) const {
+            return static_cast<std::size_t>((s.w[0] ^ s.w[1] * 0x9E3779B97F4A7C15ull ^ s.w[2] * 0xC2B2AE3D27D4EB4Full ^ s.w[3]) *
+                                            0xFF51AFD7ED558CCDull >> 16);
+        }
+    };
+
     void fill_row(int row, int square, std::vector<int>& cost) const;
     int augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
     int total(const std::vector<int>& cost, const std::vector<int>& p) const;
 
     const Board& b_;
     int n_;
+    const std::vector<std::vector<int>>* dist_;  // [storage place][square]
+    std::unordered_map<SquareSet, std::unique_ptr<std::vector<std::vector<int>>>, SetHash> walled_;
+    std::size_t table_bytes_ = 0;
     std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
     int total_ = 0;                           // its cost
     std::vector<int> u2_, v2_, p2_;           // a child's, on scratch copies

@@ -8,6 +8,15 @@ bool Deadlocks::frozen_off_target(int to, const SquareSet& crates) {
     return frozen(to, crates, off) && off;
 }
 
+SquareSet Deadlocks::frozen_on_targets(const SquareSet& crates) {
+    SquareSet out;
+    crates.each([&](int s) {
+        bool off = false;
+        if (b_.targets.test(s) && frozen(s, crates, off)) out.set(s);
+    });
+    return out;
+}
+
 bool Deadlocks::frozen(int s, const SquareSet& crates, bool& loose) {
     walls_.set(s);
     bool off = !b_.targets.test(s);

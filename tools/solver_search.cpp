@@ -39,7 +39,7 @@ void Search::queue(std::uint32_t index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry));
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry) + matcher_.bytes());
 }
 
 Outcome Search::run() {
@@ -56,6 +56,7 @@ Outcome Search::run() {
 Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
+    matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
     const int h = matcher_.match(rows_);
     if (h >= far) return Outcome::Exhausted;
     const int player = exact_ ? b_.player : parent_reach_.run(b_.crates, b_.player);
@@ -105,8 +106,25 @@ bool Search::expand(std::uint32_t index) {
     if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
-    // The parent's matching is only needed once a child is new.
+    // The parent's matching is only needed once a child is new, unless
+    // crates stand for good: the bound it was queued with did not know the
+    // ones its own push froze, so it is asked again and the state goes back
+    // to the queue when the bound grew.
     bool matched = false;
+    const SquareSet standing = deadlocks_.frozen_on_targets(crates_);
+    matcher_.stand(standing);
+    if (standing != SquareSet{}) {
+        const int h = matcher_.match(rows_);
+        matched = true;
+        if (h >= far || pushes - 1 + h > push_bound_) return true;
+        if (h > table_.bound(index)) {
+            if ((exact_ ? parent_moves : pushes - 1) + h > 0xFFFF) return false;
+            table_.set_bound(index, h);
+            table_.reopen(index);
+            queue(index);
+            return true;
+        }
+    }
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
     if (exact_) {

@@ -20,7 +20,9 @@
 
 #include "level_text.h"
 #include "solver.h"
+#include "solver_bound.h"
 #include "solver_corral.h"
+#include "solver_deadlock.h"
 
 namespace trulen::levels {
 namespace {
@@ -341,6 +343,58 @@ TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Corral, ::testing::ValuesIn(corral_cases), case_name<CorralCase>);
+
+// Crates frozen on storage places: they stand for good, and the bound takes
+// them as walls. Dead means no matching is left with them as walls although
+// there is one without them: the rule, not the walls alone, finds it.
+struct StandingCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::pair<int, int>> standing;
+    bool dead;
+};
+
+const StandingCase standing_cases[] = {
+    {"frozen_pair_holds_the_square_behind_the_only_push_in",
+     {"########", "##**   #", "#   $ @#", "###.####", "########"}, {{1, 2}, {1, 3}}, true},
+    {"frozen_pair_clear_of_the_way_in", {"########", "##   **#", "#   $ @#", "###.####", "########"}, {{1, 5}, {1, 6}}, false},
+    {"frozen_crate_in_a_corner_closes_a_way_round",
+     {"#######", "#*    #", "# ##$ #", "#  .  #", "#@    #", "#######"}, {{1, 1}}, false},
+    {"crate_on_storage_that_can_still_move", {"#######", "#  *  #", "#  $ .#", "#@    #", "#######"}, {}, false},
+    {"frozen_block_fills_a_passage",
+     {"#########", "#.   ####", "#    ####", "###**####", "###**####", "#    $  #", "#   @   #", "#########"}, {{3, 3}, {3, 4}, {4, 3}, {4, 4}}, true},
+};
+
+class Standing : public ::testing::TestWithParam<StandingCase> {};
+
+TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
+    const StandingCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::Board b;
+    ASSERT_EQ(solver::build_board(level, b), "");
+    SquareSet expected;
+    for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
+    solver::Deadlocks deadlocks(b);
+    const SquareSet standing = deadlocks.frozen_on_targets(b.crates);
+    EXPECT_TRUE(standing == expected);
+    std::vector<int> rows;
+    b.crates.each([&](int s) { rows.push_back(s); });
+    solver::Matcher matcher(b);
+    const int open = matcher.match(rows);
+    EXPECT_LT(open, solver::far);
+    matcher.stand(standing);
+    const int walled = matcher.match(rows);
+    EXPECT_GE(walled, open);
+    EXPECT_EQ(walled >= solver::far, c.dead);
+    const Reference ref = reference_search(level);
+    EXPECT_EQ(ref.solved, !c.dead) << format_level(level);
+    if (ref.solved) {
+        EXPECT_LE(walled, ref.pushes);
+    }
+    expect_as_reference(level, solve(level), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Standing, ::testing::ValuesIn(standing_cases), case_name<StandingCase>);
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
