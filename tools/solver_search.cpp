@@ -106,25 +106,10 @@ bool Search::expand(std::uint32_t index) {
     if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
-    // The parent's matching is only needed once a child is new, unless
-    // crates stand for good: the bound it was queued with did not know the
-    // ones its own push froze, so it is asked again and the state goes back
-    // to the queue when the bound grew.
+    // The parent's matching is only needed once a child is new; crates frozen
+    // on storage places are walls for it and its children's.
     bool matched = false;
-    const SquareSet standing = deadlocks_.frozen_on_targets(crates_);
-    matcher_.stand(standing);
-    if (standing != SquareSet{}) {
-        const int h = matcher_.match(rows_);
-        matched = true;
-        if (h >= far || pushes - 1 + h > push_bound_) return true;
-        if (h > table_.bound(index)) {
-            if ((exact_ ? parent_moves : pushes - 1) + h > 0xFFFF) return false;
-            table_.set_bound(index, h);
-            table_.reopen(index);
-            queue(index);
-            return true;
-        }
-    }
+    matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
     if (exact_) {
