@@ -158,6 +158,23 @@ struct Candidate {
     int changes = 0;
 };
 
+// Every pull open to the player: a crate on `c`, the player on the reached
+// square `p` beside it in direction `d`, and the square `q` behind the player
+// free to step back onto. The pull takes the crate to `p`.
+template <class Visit>
+void each_pull(const Floor& f, const Reach& reach, const SquareSet& crates, const std::vector<int>& crate_list,
+               Visit&& visit) {
+    for (int c : crate_list) {
+        for (int d = 0; d < 4; ++d) {
+            const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
+            if (p < 0 || !reach.reached(p)) continue;
+            const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
+            if (q < 0 || crates.test(q)) continue;
+            visit(c, d, p, q);
+        }
+    }
+}
+
 // Breadth first from the solved room over pulls; the best-scoring start.
 // Crates are taken in the grid's reading order, as the candidates' order
 // decides between starts of equal score.
@@ -186,25 +203,19 @@ Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::u
         crate_list.clear();
         for (int at : by_cell)
             if (s.crates.test(at)) crate_list.push_back(at);
-        for (int c : crate_list) {
-            for (int d = 0; d < 4; ++d) {
-                const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
-                if (p < 0 || !parent.reached(p)) continue;
-                const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
-                if (q < 0 || s.crates.test(q)) continue;
-                PullState t{s.crates, q, s.depth + 1, s.changes, p, d};
-                t.crates.reset(c);
-                t.crates.set(p);
-                if (s.last_crate != c || s.last_dir != d) ++t.changes;
-                const int first = child.run(t.crates, q);
-                if (!seen.emplace(std::make_pair(t.crates, first), 0).second) continue;
-                states.push_back(t);
-                bool stored = true;
-                for (int tg : targets) stored = stored && t.crates.test(tg);
-                const int score = t.depth + 4 * t.changes;
-                if (!stored && score > best.score) best = {t.crates, q, score, t.depth, t.changes};
-            }
-        }
+        each_pull(f, parent, s.crates, crate_list, [&](int c, int d, int p, int q) {
+            PullState t{s.crates, q, s.depth + 1, s.changes, p, d};
+            t.crates.reset(c);
+            t.crates.set(p);
+            if (s.last_crate != c || s.last_dir != d) ++t.changes;
+            const int first = child.run(t.crates, q);
+            if (!seen.emplace(std::make_pair(t.crates, first), 0).second) return;
+            states.push_back(t);
+            bool stored = true;
+            for (int tg : targets) stored = stored && t.crates.test(tg);
+            const int score = t.depth + 4 * t.changes;
+            if (!stored && score > best.score) best = {t.crates, q, score, t.depth, t.changes};
+        });
     }
     return best;
 }
@@ -250,27 +261,21 @@ Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states)
             parent.run(s.crates, s.player);
             crate_list.clear();
             s.crates.each([&](int c) { crate_list.push_back(c); });
-            for (int c : crate_list) {
-                for (int d = 0; d < 4; ++d) {
-                    const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
-                    if (p < 0 || !parent.reached(p)) continue;
-                    const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
-                    if (q < 0 || s.crates.test(q)) continue;
-                    Position t{s.crates, q, s.changes, p, d};
-                    t.crates.reset(c);
-                    t.crates.set(p);
-                    if (s.last_crate != c || s.last_dir != d) ++t.changes;
-                    // Positions of earlier layers are never taken again, so
-                    // the beam cannot circle back towards solved.
-                    const Key key{t.crates, child.run(t.crates, q)};
-                    if (kept.count(key) || !in_layer.insert(key).second) continue;
-                    squares.clear();
-                    t.crates.each([&](int sq) { squares.push_back(sq); });
-                    const int bound = matcher.match(squares);
-                    if (bound >= solver::far) continue;
-                    next.push_back({t, bound});
-                }
-            }
+            each_pull(f, parent, s.crates, crate_list, [&](int c, int d, int p, int q) {
+                Position t{s.crates, q, s.changes, p, d};
+                t.crates.reset(c);
+                t.crates.set(p);
+                if (s.last_crate != c || s.last_dir != d) ++t.changes;
+                // Positions of earlier layers are never taken again, so
+                // the beam cannot circle back towards solved.
+                const Key key{t.crates, child.run(t.crates, q)};
+                if (kept.count(key) || !in_layer.insert(key).second) return;
+                squares.clear();
+                t.crates.each([&](int sq) { squares.push_back(sq); });
+                const int bound = matcher.match(squares);
+                if (bound >= solver::far) return;
+                next.push_back({t, bound});
+            });
         }
         // Highest bound first, equals in the order found: a seed always
         // gives the same level.
