@@ -10,7 +10,7 @@ namespace trulen::levels::solver {
 Search::Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
                std::chrono::steady_clock::time_point deadline)
     : b_(b), exact_(exact), push_bound_(push_bound), limits_(limits), deadline_(deadline), matcher_(b),
-      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+      deadlocks_(b), corrals_(b, exact ? 4 : 16), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::pack(const SquareSet& crates, int player) {
@@ -39,7 +39,8 @@ void Search::queue(std::uint32_t index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry) + matcher_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry) + matcher_.bytes() +
+                                         corrals_.bytes());
 }
 
 Outcome Search::run() {
@@ -106,6 +107,15 @@ bool Search::expand(std::uint32_t index) {
     if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
+    // A dead corral is dead in either search; only one the last push touched
+    // can be new.
+    int moved = -1;
+    if (const std::uint32_t up = table_.parent(index); up != StateTable::none) {
+        const std::uint8_t *was = table_.key(up), *now = table_.key(index);
+        for (int k = 0; k < b_.crate_count; ++k)
+            if (!std::binary_search(was, was + b_.crate_count, now[k])) moved = now[k];
+    }
+    if (corrals_.dead_fence(crates_, parent_reach_, first, moved)) return true;
     // The parent's matching is only needed once a child is new; crates frozen
     // on storage places are walls for it and its children's.
     bool matched = false;

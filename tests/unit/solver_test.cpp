@@ -344,6 +344,83 @@ TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, Corral, ::testing::ValuesIn(corral_cases), case_name<CorralCase>);
 
+// Dead corrals that only a search of the fence's crates alone shows: their
+// fences can be pushed, but every way on freezes a crate off its storage
+// place or sticks. The live ones are corrals whose crates that search can
+// store. The reference search over the whole position is the judge.
+struct FenceCase {
+    const char* name;
+    std::vector<std::string> rows;
+    bool dead;
+};
+
+const FenceCase fence_cases[] = {
+    {"crate_pushed_in_leaves_the_other_against_the_wall", {"#######", "#   # #", "##$ * #", "#. * @#", "#######"}, true},
+    {"two_crates_over_a_narrow_gap", {"########", "#*#@$. #", "#.  $  #", "####  ##", "########"}, true},
+    {"pair_in_a_side_room", {"######", "##@* #", "#  # #", "#.$  #", "#.$  #", "######"}, true},
+    {"crate_pushed_in_makes_way_for_the_other", {"#########", "#. .$@# #", "# #  $  #", "###*    #", "#########"}, false},
+    {"corral_its_fence_can_store", {"#######", "# *  .#", "#  $# #", "# *  ##", "#   @ #", "##    #", "#######"}, false},
+};
+
+class Fence : public ::testing::TestWithParam<FenceCase> {};
+
+TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
+    const FenceCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::Board b;
+    ASSERT_EQ(solver::build_board(level, b), "");
+    Reach reach(b.floor);
+    const int region = reach.run(b.crates, b.player);
+    ASSERT_LT(reach.count() + b.crate_count, b.floor.size()) << "no corral";
+    solver::Corrals corrals(b);
+    SquareSet fence, inside;
+    EXPECT_NE(corrals.examine(b.crates, reach, fence, inside), solver::Corrals::Verdict::Deadlock);
+    EXPECT_EQ(corrals.dead_fence(b.crates, reach, region, -1), c.dead);
+    const Reference ref = reference_search(level);
+    EXPECT_EQ(ref.solved, !c.dead) << format_level(level);
+    expect_as_reference(level, solve(level), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Fence, ::testing::ValuesIn(fence_cases), case_name<FenceCase>);
+
+// Whatever the room, a corral found dead is one the reference cannot solve.
+TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
+    std::mt19937 rng(1224);
+    int dead = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int w = 4 + static_cast<int>(rng() % 4), h = 3 + static_cast<int>(rng() % 3);
+        const int crates = 2 + static_cast<int>(rng() % 2);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::pair<int, int>> floor;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 4 != 0) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    floor.emplace_back(y, x);
+                }
+        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
+        std::shuffle(floor.begin(), floor.end(), rng);
+        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
+        for (int k = 0; k < crates; ++k) {
+            const std::size_t at = static_cast<std::size_t>(rng() % 3 == 0 ? k : crates + k);
+            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+        }
+        put(static_cast<std::size_t>(2 * crates), '@');
+        const TextLevel level = level_of(rows);
+        solver::Board b;
+        if (validate(level) || !solver::build_board(level, b).empty()) continue;
+        Reach reach(b.floor);
+        const int region = reach.run(b.crates, b.player);
+        solver::Corrals corrals(b);
+        if (!corrals.dead_fence(b.crates, reach, region, -1)) continue;
+        ++dead;
+        EXPECT_FALSE(reference_search(level).solved) << format_level(level);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(dead, 40);
+}
+
 // Crates frozen on storage places: they stand for good, and the bound takes
 // them as walls. Dead means no matching is left with them as walls although
 // there is one without them: the rule, not the walls alone, finds it.
