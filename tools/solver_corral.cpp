@@ -90,7 +90,7 @@ bool Corrals::dead_fence(const SquareSet& crates, const Reach& reach, int region
         area_.assign(1, start);
         label_[static_cast<std::size_t>(start)] = me;
         SquareSet fence;
-        for (std::size_t a = 0; a < area_.size(); ++a)
+        for (std::size_t a = 0; a < area_.size() && area_.size() <= max_area; ++a)
             for (int d = 0; d < 4; ++d) {
                 const int t = b_.next(area_[a], d);
                 if (t < 0) continue;
@@ -101,7 +101,7 @@ bool Corrals::dead_fence(const SquareSet& crates, const Reach& reach, int region
                     area_.push_back(t);
                 }
             }
-        if (never_stored(fence, region)) return true;
+        if (area_.size() <= max_area && never_stored(fence, region)) return true;
     }
     return false;
 }

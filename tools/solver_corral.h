@@ -24,9 +24,11 @@
 // that small search runs out of positions before all of its crates stand on
 // storage places, the position is dead. It is bounded (an unfinished one
 // proves nothing) and asked only of corrals whose fence holds the crate just
-// pushed: a corral the push did not touch had the same fence and the same
-// player's room in the parent. Answers are kept by the fence and the
-// player's room, and a dead answer's positions are all dead too.
+// pushed (a corral the push did not touch had the same fence and the same
+// player's room in the parent) and of small corrals only. Answers are kept
+// by the fence and the player's room, and a dead answer's positions are all
+// dead too. A dead position is dead in either search, so the moves search
+// asks too, with a smaller bound.
 #pragma once
 
 #include <vector>
@@ -55,6 +57,10 @@ public:
     bool dead_fence(const SquareSet& crates, const Reach& reach, int region, int moved);
 
     std::size_t bytes() const { return known_.bytes(); }
+
+    // A corral of more squares is not searched: large ones are seldom dead,
+    // and their floods cost more than the answers win.
+    static constexpr std::size_t max_area = 24;
 
 private:
     // The player's square names his room in a position of the fence's crates

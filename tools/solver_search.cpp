@@ -111,9 +111,15 @@ bool Search::expand(std::uint32_t index) {
     // can be new.
     int moved = -1;
     if (const std::uint32_t up = table_.parent(index); up != StateTable::none) {
+        // Both keys hold the crates in rising order.
         const std::uint8_t *was = table_.key(up), *now = table_.key(index);
-        for (int k = 0; k < b_.crate_count; ++k)
-            if (!std::binary_search(was, was + b_.crate_count, now[k])) moved = now[k];
+        for (int i = 0, j = 0; i < b_.crate_count; ++i) {
+            while (j < b_.crate_count && was[j] < now[i]) ++j;
+            if (j == b_.crate_count || was[j] != now[i]) {
+                moved = now[i];
+                break;
+            }
+        }
     }
     if (corrals_.dead_fence(crates_, parent_reach_, first, moved)) return true;
     // The parent's matching is only needed once a child is new; crates frozen
