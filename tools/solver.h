@@ -5,10 +5,10 @@
 // lower bound (solver_bound: a minimum matching of crates to storage places,
 // updated per push), the deadlock tests (solver_deadlock: frozen crates),
 // corral pruning and dead corrals (solver_corral), the transposition table
-// (solver_table: packed states) and the search (solver_search), which runs twice: by the
-// player's reach to prove the fewest pushes, then by exact player squares
-// within that push count for the fewest moves. grid.h holds the square graph
-// and the reach flood that the generator shares.
+// (solver_table: packed states) and the search (solver_search), which runs
+// twice: by the player's reach to prove the fewest pushes, then by exact
+// player squares within that push count for the fewest moves. grid.h holds
+// the square graph and the reach flood that the generator shares.
 #pragma once
 
 #include <cstdint>
