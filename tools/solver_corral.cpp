@@ -21,25 +21,10 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
     int best = -1;
     for (int start = 0; start < n; ++start) {
         if (crates.test(start) || reach.reached(start) || label_[static_cast<std::size_t>(start)] >= first) continue;
-        const std::uint32_t me = ++stamp_;
-        area_.assign(1, start);
-        label_[static_cast<std::size_t>(start)] = me;
-        SquareSet around;
+        const SquareSet around = flood(start, crates, static_cast<std::size_t>(n));
+        const std::uint32_t me = stamp_;
         bool open_goal = false;
-        for (std::size_t k = 0; k < area_.size(); ++k) {
-            const int s = area_[k];
-            open_goal = open_goal || b_.targets.test(s);
-            for (int d = 0; d < 4; ++d) {
-                const int t = b_.next(s, d);
-                if (t < 0) continue;
-                if (crates.test(t)) {
-                    around.set(t);
-                } else if (label_[static_cast<std::size_t>(t)] != me) {
-                    label_[static_cast<std::size_t>(t)] = me;
-                    area_.push_back(t);
-                }
-            }
-        }
+        for (int s : area_) open_goal = open_goal || b_.targets.test(s);
         bool usable = true, needed = open_goal;
         int pushes = 0;
         around.each([&](int c) {
@@ -79,6 +64,25 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
     return best < 0 ? Verdict::AnyPush : Verdict::OnlyInto;
 }
 
+SquareSet Corrals::flood(int start, const SquareSet& crates, std::size_t most) {
+    const std::uint32_t me = ++stamp_;
+    area_.assign(1, start);
+    label_[static_cast<std::size_t>(start)] = me;
+    SquareSet fence;
+    for (std::size_t k = 0; k < area_.size() && area_.size() <= most; ++k)
+        for (int d = 0; d < 4; ++d) {
+            const int t = b_.next(area_[k], d);
+            if (t < 0) continue;
+            if (crates.test(t)) {
+                fence.set(t);
+            } else if (label_[static_cast<std::size_t>(t)] != me) {
+                label_[static_cast<std::size_t>(t)] = me;
+                area_.push_back(t);
+            }
+        }
+    return fence;
+}
+
 bool Corrals::dead_fence(const SquareSet& crates, const Reach& reach, int region, int moved) {
     const int n = b_.floor.size();
     const std::uint32_t first = stamp_ + 1;
@@ -86,21 +90,7 @@ bool Corrals::dead_fence(const SquareSet& crates, const Reach& reach, int region
         // Only the squares next to the crate pushed last start a corral.
         const int start = moved < 0 ? k : b_.next(moved, k);
         if (start < 0 || crates.test(start) || reach.reached(start) || label_[static_cast<std::size_t>(start)] >= first) continue;
-        const std::uint32_t me = ++stamp_;
-        area_.assign(1, start);
-        label_[static_cast<std::size_t>(start)] = me;
-        SquareSet fence;
-        for (std::size_t a = 0; a < area_.size() && area_.size() <= max_area; ++a)
-            for (int d = 0; d < 4; ++d) {
-                const int t = b_.next(area_[a], d);
-                if (t < 0) continue;
-                if (crates.test(t)) {
-                    fence.set(t);
-                } else if (label_[static_cast<std::size_t>(t)] != me) {
-                    label_[static_cast<std::size_t>(t)] = me;
-                    area_.push_back(t);
-                }
-            }
+        const SquareSet fence = flood(start, crates, max_area);
         if (area_.size() <= max_area && never_stored(fence, region)) return true;
     }
     return false;

@@ -101,6 +101,10 @@ private:
         std::size_t used_ = 0;
     };
 
+    // Floods the free squares from `start` under a label of their own (into
+    // area_), until more than `most` are found; answers the crates around.
+    SquareSet flood(int start, const SquareSet& crates, std::size_t most);
+
     // Whether `crates` alone, with the player on `player` (any square of the
     // room he has with all crates there), can never all be brought onto
     // storage places; false when the search was cut short.

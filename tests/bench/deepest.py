@@ -12,21 +12,9 @@ seed and crate count."""
 import random
 import sys
 
+from scramble import rooms  # the same room files
+
 STEP = [(-1, 0), (1, 0), (0, -1), (0, 1)]
-
-
-def rooms(text):
-    out, title, rows = [], None, []
-    for line in text.splitlines() + [""]:
-        if not line.strip():
-            if rows:
-                out.append((title, rows))
-            title, rows = None, []
-        elif "#" in line:
-            rows.append(line)
-        else:
-            title = line.strip()
-    return out
 
 
 class Room:

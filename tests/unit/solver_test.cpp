@@ -168,32 +168,48 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
     EXPECT_EQ(r.solution, "ldlULrruLL");
 }
 
-// Random small rooms, solvable or not: walls scattered in a closed box, one to
-// three crates, storage places and the player anywhere on the floor.
+// A random small room, solvable or not: walls scattered in a closed box
+// (a wall on one square in `wall_one_in`), crates, storage places anywhere on
+// the floor (under a crate already there one time in `stored_one_in`) and the
+// player too. Empty when the floor is too small for them.
+struct RoomShape {
+    int least_width, widths, least_height, heights, least_crates, crate_counts;
+    unsigned wall_one_in, stored_one_in;
+};
+
+std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) {
+    auto pick = [&](int least, int count) { return least + static_cast<int>(rng() % static_cast<unsigned>(count)); };
+    const int w = pick(shape.least_width, shape.widths), h = pick(shape.least_height, shape.heights);
+    const int crates = pick(shape.least_crates, shape.crate_counts);
+    std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+    std::vector<std::pair<int, int>> floor;
+    for (int y = 1; y <= h; ++y)
+        for (int x = 1; x <= w; ++x)
+            if (rng() % shape.wall_one_in != 0) {
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                floor.emplace_back(y, x);
+            }
+    if (static_cast<int>(floor.size()) < 2 * crates + 1) return {};
+    std::shuffle(floor.begin(), floor.end(), rng);
+    auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+    for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
+    for (int k = 0; k < crates; ++k) {
+        const std::size_t at = static_cast<std::size_t>(rng() % shape.stored_one_in == 0 ? k : crates + k);
+        put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+    }
+    put(static_cast<std::size_t>(2 * crates), '@');
+    return rows;
+}
+
+// Random small rooms against the reference: one to three crates.
 TEST(Solver, RandomRoomsAsTheReference) {
     std::mt19937 rng(20261224);
     int checked = 0, solvable = 0;
     for (int round = 0; round < 3000 && (checked < 300 || solvable < 80); ++round) {
-        const int w = 5 + static_cast<int>(rng() % 3), h = 4 + static_cast<int>(rng() % 3);
-        const int crates = 1 + static_cast<int>(rng() % 3);
-        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
-        std::vector<std::pair<int, int>> floor;
-        for (int y = 1; y <= h; ++y)
-            for (int x = 1; x <= w; ++x)
-                if (rng() % 5 != 0) {
-                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
-                    floor.emplace_back(y, x);
-                }
-        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
-        std::shuffle(floor.begin(), floor.end(), rng);
-        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
-        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
-        // Storage places may fall under crates already there.
-        for (int k = 0; k < crates; ++k) {
-            const std::size_t at = static_cast<std::size_t>(rng() % 2 ? k : crates + k);
-            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
-        }
-        put(static_cast<std::size_t>(2 * crates), '@');
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3,
+                                                                .least_crates = 1, .crate_counts = 3, .wall_one_in = 5,
+                                                                .stored_one_in = 2});
+        if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         const Reference ref = reference_search(level);
@@ -388,25 +404,10 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
     std::mt19937 rng(1224);
     int dead = 0;
     for (int round = 0; round < 4000; ++round) {
-        const int w = 4 + static_cast<int>(rng() % 4), h = 3 + static_cast<int>(rng() % 3);
-        const int crates = 2 + static_cast<int>(rng() % 2);
-        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
-        std::vector<std::pair<int, int>> floor;
-        for (int y = 1; y <= h; ++y)
-            for (int x = 1; x <= w; ++x)
-                if (rng() % 4 != 0) {
-                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
-                    floor.emplace_back(y, x);
-                }
-        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
-        std::shuffle(floor.begin(), floor.end(), rng);
-        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
-        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
-        for (int k = 0; k < crates; ++k) {
-            const std::size_t at = static_cast<std::size_t>(rng() % 3 == 0 ? k : crates + k);
-            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
-        }
-        put(static_cast<std::size_t>(2 * crates), '@');
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 4, .widths = 4, .least_height = 3, .heights = 3,
+                                                                .least_crates = 2, .crate_counts = 2, .wall_one_in = 4,
+                                                                .stored_one_in = 3});
+        if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         solver::Board b;
         if (validate(level) || !solver::build_board(level, b).empty()) continue;
