@@ -39,6 +39,7 @@ std::string build_board(const TextLevel& level, Board& b) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < f.size(); ++s)
             if (dist[static_cast<std::size_t>(s)] < far) b.live[static_cast<std::size_t>(s)] = 1;
+    player_distances(b);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
     if (stuck) return "-a crate stands where it can never reach a storage place";
@@ -66,6 +67,66 @@ void pull_distances(const Board& b, const SquareSet& blocked, std::vector<std::v
                 queue.push_back(p);
             }
         }
+    }
+}
+
+void player_distances(Board& b) {
+    const int n = b.floor.size();
+    const auto un = static_cast<std::size_t>(n);
+    // The pieces: a flood of the floor without s from each side not yet in one.
+    b.sides.assign(un * un, 4);
+    std::vector<int> queue;
+    for (int s = 0; s < n; ++s) {
+        std::uint8_t* piece = &b.sides[static_cast<std::size_t>(s) * un];
+        for (int d = 0; d < 4; ++d) {
+            const int start = b.next(s, d);
+            if (start < 0 || piece[start] != 4) continue;
+            queue.assign(1, start);
+            piece[start] = static_cast<std::uint8_t>(d);
+            for (std::size_t q = 0; q < queue.size(); ++q)
+                for (int k = 0; k < 4; ++k) {
+                    const int t = b.next(queue[q], k);
+                    if (t < 0 || t == s || piece[t] != 4) continue;
+                    piece[t] = static_cast<std::uint8_t>(d);
+                    queue.push_back(t);
+                }
+        }
+    }
+    // Backwards from each storage place over (crate square, piece): the crate
+    // came from the square beyond one side of its piece, pushed from the
+    // square beyond that, which lies in some piece around the earlier square.
+    b.player_distance.assign(b.target_list.size(), std::vector<int>(un * 4, far));
+    for (std::size_t k = 0; k < b.target_list.size(); ++k) {
+        std::vector<int>& dist = b.player_distance[k];
+        const int t = b.target_list[k];
+        queue.clear();
+        for (int d = 0; d < 4; ++d) {
+            dist[static_cast<std::size_t>(t * 4 + d)] = 0;
+            if (b.next(t, d) >= 0) queue.push_back(t * 4 + d);
+        }
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const int to = queue[q] / 4, piece = queue[q] % 4;
+            if (b.next(to, piece) < 0 || b.side(to, b.next(to, piece)) != piece) continue;  // not a piece's name
+            const int here = dist[static_cast<std::size_t>(queue[q])];
+            for (int e = 0; e < 4; ++e) {
+                // After the push the player stands on side e of the crate's square.
+                const int from = b.next(to, e);
+                if (from < 0 || b.side(to, from) != piece) continue;
+                const int behind = b.next(from, e);
+                if (behind < 0) continue;
+                const int before = b.side(from, behind);
+                const std::size_t at = static_cast<std::size_t>(from * 4 + before);
+                if (dist[at] != far) continue;
+                dist[at] = here + 1;
+                queue.push_back(from * 4 + before);
+            }
+        }
+        // Every side of a piece answers for it.
+        for (int s = 0; s < n; ++s)
+            for (int d = 0; d < 4; ++d) {
+                const int t2 = b.next(s, d);
+                if (t2 >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + b.side(s, t2))];
+            }
     }
 }
 

@@ -57,9 +57,9 @@ Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
     matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
-    const int h = matcher_.match(rows_);
-    if (h >= far) return Outcome::Exhausted;
     const int player = exact_ ? b_.player : parent_reach_.run(b_.crates, b_.player);
+    const int h = matcher_.match(rows_, player);
+    if (h >= far) return Outcome::Exhausted;
     pack(b_.crates, player);
     const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
     table_.set_parent(root, StateTable::none);
@@ -155,8 +155,8 @@ bool Search::expand(std::uint32_t index) {
                 queue(old);
                 continue;
             }
-            if (!matched) matcher_.match(rows_), matched = true;
-            const int h = matcher_.after_push(row, to);
+            if (!matched) matcher_.match(rows_, player), matched = true;
+            const int h = matcher_.after_push(row, s, to);
             if (h >= far || pushes + h > push_bound_) continue;
             // The order keys have sixteen bits; past them the search gives up
             // rather than order wrongly.

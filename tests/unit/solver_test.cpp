@@ -208,6 +208,53 @@ TEST(Solver, RandomRoomsAsTheReference) {
     EXPECT_GE(solvable, 80);
 }
 
+// One crate alone: the bound knows where the player stands, so it is the
+// crate's fewest pushes exactly, also where the player must first get round
+// it (rooms with many walls, for corridors and doors). The pull distance
+// alone is lower in some of them.
+TEST(Bound, OneCrateAloneIsItsFewestPushes) {
+    std::mt19937 rng(1224);
+    int solvable = 0, above_pull = 0;
+    for (int round = 0; round < 20000 && (solvable < 200 || above_pull < 12); ++round) {
+        const int w = 5 + static_cast<int>(rng() % 4), h = 4 + static_cast<int>(rng() % 3);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::pair<int, int>> floor;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 4 != 0) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    floor.emplace_back(y, x);
+                }
+        if (floor.size() < 3) continue;
+        std::shuffle(floor.begin(), floor.end(), rng);
+        const char marks[3] = {'$', '.', '@'};
+        for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        solver::Board b;
+        const std::string problem = solver::build_board(level, b);
+        if (!problem.empty() && problem[0] != '-') continue;
+        const Reference ref = reference_search(level);
+        if (!problem.empty()) {
+            EXPECT_FALSE(ref.solved) << format_level(level);
+            continue;
+        }
+        const int crate = b.crates.count() == 1 ? [&] { int c = -1; b.crates.each([&](int s) { c = s; }); return c; }() : -1;
+        solver::Matcher matcher(b);
+        const int bound = matcher.match({crate}, b.player);
+        if (ref.solved) {
+            ++solvable;
+            EXPECT_EQ(bound, ref.pushes) << format_level(level);
+            above_pull += bound > b.push_distance[0][static_cast<std::size_t>(crate)];
+        } else {
+            EXPECT_GE(bound, solver::far) << format_level(level);
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(solvable, 200);
+    EXPECT_GE(above_pull, 12);
+}
+
 struct UnsolvableCase {
     const char* name;
     std::vector<std::string> rows;
@@ -261,9 +308,10 @@ TEST(Solver, OutOfMemoryGivesUnknown) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "no address space limit under the address sanitizer";
 #else
-    const std::vector<std::string> rows = {"###################", "#     #     #     #", "# $.*.*...        #",
-                                           "# $.**+*..  #     #", "#     #     # $ $ #", "### ##### ##### ###",
-                                           "#     #     #     #", "# $   $     # $$$ #", "#     #     #     #",
+    // Twelve crates in a wide store: millions of states before an answer.
+    const std::vector<std::string> rows = {"###################", "#     #     #     #", "#  *..*...      $ #",
+                                           "#  .$*.* .  #   $ #", "#     #@$   #     #", "### ##### ##### ###",
+                                           "#     #     # $   #", "#      $    # $ $ #", "#     #     #     #",
                                            "###################"};
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -380,10 +428,10 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     std::vector<int> rows;
     b.crates.each([&](int s) { rows.push_back(s); });
     solver::Matcher matcher(b);
-    const int open = matcher.match(rows);
+    const int open = matcher.match(rows, b.player);
     EXPECT_LT(open, solver::far);
     matcher.stand(standing);
-    const int walled = matcher.match(rows);
+    const int walled = matcher.match(rows, b.player);
     EXPECT_GE(walled, open);
     EXPECT_EQ(walled >= solver::far, c.dead);
     const Reference ref = reference_search(level);
