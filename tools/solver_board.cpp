@@ -39,7 +39,7 @@ std::string build_board(const TextLevel& level, Board& b) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < f.size(); ++s)
             if (dist[static_cast<std::size_t>(s)] < far) b.live[static_cast<std::size_t>(s)] = 1;
-    player_distances(b);
+    player_distances(b, SquareSet{}, b.with_player);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
     if (stuck) return "-a crate stands where it can never reach a storage place";
@@ -70,22 +70,32 @@ void pull_distances(const Board& b, const SquareSet& blocked, std::vector<std::v
     }
 }
 
-void player_distances(Board& b) {
+void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) {
     const int n = b.floor.size();
     const auto un = static_cast<std::size_t>(n);
+    auto next = [&](int s, int d) {
+        const int t = b.next(s, d);
+        return t >= 0 && blocked.test(t) ? -1 : t;
+    };
+    out.size = n;
     // The pieces: a flood of the floor without s from each side not yet in one.
-    b.sides.assign(un * un, 4);
+    // A blocked square holds its crate for good; its one piece is 0.
+    out.sides.assign(un * un, 4);
     std::vector<int> queue;
     for (int s = 0; s < n; ++s) {
-        std::uint8_t* piece = &b.sides[static_cast<std::size_t>(s) * un];
+        std::uint8_t* piece = &out.sides[static_cast<std::size_t>(s) * un];
+        if (blocked.test(s)) {
+            std::fill(piece, piece + n, std::uint8_t{0});
+            continue;
+        }
         for (int d = 0; d < 4; ++d) {
-            const int start = b.next(s, d);
+            const int start = next(s, d);
             if (start < 0 || piece[start] != 4) continue;
             queue.assign(1, start);
             piece[start] = static_cast<std::uint8_t>(d);
             for (std::size_t q = 0; q < queue.size(); ++q)
                 for (int k = 0; k < 4; ++k) {
-                    const int t = b.next(queue[q], k);
+                    const int t = next(queue[q], k);
                     if (t < 0 || t == s || piece[t] != 4) continue;
                     piece[t] = static_cast<std::uint8_t>(d);
                     queue.push_back(t);
@@ -95,27 +105,28 @@ void player_distances(Board& b) {
     // Backwards from each storage place over (crate square, piece): the crate
     // came from the square beyond one side of its piece, pushed from the
     // square beyond that, which lies in some piece around the earlier square.
-    b.player_distance.assign(b.target_list.size(), std::vector<int>(un * 4, far));
+    out.distance.assign(b.target_list.size(), std::vector<int>(un * 4, far));
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
-        std::vector<int>& dist = b.player_distance[k];
+        std::vector<int>& dist = out.distance[k];
         const int t = b.target_list[k];
         queue.clear();
         for (int d = 0; d < 4; ++d) {
             dist[static_cast<std::size_t>(t * 4 + d)] = 0;
-            if (b.next(t, d) >= 0) queue.push_back(t * 4 + d);
+            if (next(t, d) >= 0) queue.push_back(t * 4 + d);
         }
+        if (blocked.test(t)) continue;
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const int to = queue[q] / 4, piece = queue[q] % 4;
-            if (b.next(to, piece) < 0 || b.side(to, b.next(to, piece)) != piece) continue;  // not a piece's name
+            if (out.side(to, next(to, piece)) != piece) continue;  // not a piece's name
             const int here = dist[static_cast<std::size_t>(queue[q])];
             for (int e = 0; e < 4; ++e) {
                 // After the push the player stands on side e of the crate's square.
-                const int from = b.next(to, e);
-                if (from < 0 || b.side(to, from) != piece) continue;
-                const int behind = b.next(from, e);
+                const int from = next(to, e);
+                if (from < 0 || out.side(to, from) != piece) continue;
+                const int behind = next(from, e);
                 if (behind < 0) continue;
-                const int before = b.side(from, behind);
-                const std::size_t at = static_cast<std::size_t>(from * 4 + before);
+                const int before = out.side(from, behind);
+                const auto at = static_cast<std::size_t>(from * 4 + before);
                 if (dist[at] != far) continue;
                 dist[at] = here + 1;
                 queue.push_back(from * 4 + before);
@@ -124,8 +135,8 @@ void player_distances(Board& b) {
         // Every side of a piece answers for it.
         for (int s = 0; s < n; ++s)
             for (int d = 0; d < 4; ++d) {
-                const int t2 = b.next(s, d);
-                if (t2 >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + b.side(s, t2))];
+                const int t2 = next(s, d);
+                if (t2 >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + out.side(s, t2))];
             }
     }
 }

@@ -10,12 +10,13 @@
 // a crate alone in the room, the player on one side of it, may have to be
 // pushed out of a door and back again before the player can get round it.
 // The floor without the crate's square falls into at most four pieces (one
-// per side); `side` names the piece the player is in by its lowest direction,
-// and `player_distance` holds the fewest pushes of that crate alone with the
-// player in that piece, from a search over (crate square, piece). The player
-// walks from one side of a crate to another only around it, and any solution
-// moves each crate in a way this one-crate game allows, so that count is a
-// bound for the crate; a push leaves every other crate's piece as it was.
+// per side), named by its lowest direction, and a `PushTable` holds the
+// fewest pushes of that crate alone with the player in that piece, from a
+// search over (crate square, piece). The player walks from one side of a
+// crate to another only around it, and any solution moves each crate in a way
+// this one-crate game allows, so that count is a bound for the crate; a push
+// leaves every other crate's piece as it was. Crates that stand for good can
+// be walls of that game too.
 #pragma once
 
 #include <string>
@@ -28,6 +29,26 @@ namespace trulen::levels::solver {
 
 constexpr int far = 1 << 20;  // no way from a square to a storage place
 
+struct Board;
+
+// The one-crate game's fewest pushes to each storage place, by the crate's
+// square and the piece of the floor around it that holds the player.
+struct PushTable {
+    std::vector<std::uint8_t> sides;            // [crate square * size + player square]: the piece's name
+    std::vector<std::vector<int>> distance;     // [storage place][square * 4 + piece], `far` when none
+    int size = 0;
+    int side(int s, int p) const { return sides[static_cast<std::size_t>(s * size + p)]; }
+    int pushes(int target_index, int s, int p) const {
+        return distance[static_cast<std::size_t>(target_index)][static_cast<std::size_t>(s * 4 + side(s, p))];
+    }
+    std::size_t bytes() const { return sides.size() + distance.size() * static_cast<std::size_t>(size) * 4 * sizeof(int); }
+};
+
+// The table with the squares of `blocked` as walls (crates standing on
+// storage places for good: such a place is at distance 0 from its own square
+// and out of reach from every other one).
+void player_distances(const Board& b, const SquareSet& blocked, PushTable& out);
+
 struct Board {
     Floor floor;
     SquareSet targets;
@@ -37,25 +58,14 @@ struct Board {
     int crate_count = 0;
     std::vector<std::uint8_t> live;               // a crate here can still reach a storage place
     std::vector<std::vector<int>> push_distance;  // [storage place][square], `far` when none
-    std::vector<std::uint8_t> sides;              // [crate square * size + player square]: the player's piece
-    std::vector<std::vector<int>> player_distance;  // [storage place][square * 4 + piece], `far` when none
+    PushTable with_player;                        // the walls alone
     int next(int s, int d) const { return floor.next[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]; }
     bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
-    // The lowest side of crate square `s` in the piece of the floor around it
-    // that holds player square `p` (p != s).
-    int side(int s, int p) const { return sides[static_cast<std::size_t>(s * floor.size() + p)]; }
-    int distance_with_player(int target_index, int s, int p) const {
-        return player_distance[static_cast<std::size_t>(target_index)][static_cast<std::size_t>(s * 4 + side(s, p))];
-    }
 };
 
 // Answers an empty text when the level could be read, otherwise why it
 // cannot be solved at all ("-" prefix) or cannot be read.
 std::string build_board(const TextLevel& level, Board& b);
-
-// The pieces around every square and the push distances that know the
-// player's piece (`sides`, `player_distance`), from the floor and targets.
-void player_distances(Board& b);
 
 // The push distances [storage place][square] with the squares of `blocked`
 // as walls, for crates that stand there for good; a blocked storage place is

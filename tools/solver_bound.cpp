@@ -6,7 +6,7 @@
 
 namespace trulen::levels::solver {
 
-Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count) {
+Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), table_(&b.with_player) {
     const auto n1 = static_cast<std::size_t>(n_ + 1);
     cost_.assign(n1 * n1, 0);
     u_.assign(n1, 0);
@@ -20,10 +20,7 @@ Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count) {
 
 void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) const {
     int* out = &cost[static_cast<std::size_t>(row * (n_ + 1))];
-    for (int j = 1; j <= n_; ++j) out[j] = b_.distance_with_player(j - 1, square, player);
-    if (walls_)
-        for (int j = 1; j <= n_; ++j)
-            out[j] = std::max(out[j], (*walls_)[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(square)]);
+    for (int j = 1; j <= n_; ++j) out[j] = table_->pushes(j - 1, square, player);
 }
 
 // One augmenting path for `row`, which is unmatched and whose potential
@@ -71,16 +68,16 @@ int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) cons
 
 void Matcher::stand(const SquareSet& frozen) {
     if (frozen == SquareSet{}) {
-        walls_ = nullptr;
+        table_ = &b_.with_player;
         return;
     }
     auto& slot = walled_[frozen];
     if (!slot) {
-        slot = std::make_unique<std::vector<std::vector<int>>>();
-        pull_distances(b_, frozen, *slot);
-        table_bytes_ += b_.target_list.size() * static_cast<std::size_t>(b_.floor.size()) * sizeof(int) + 96;
+        slot = std::make_unique<PushTable>();
+        player_distances(b_, frozen, *slot);
+        table_bytes_ += slot->bytes() + 96;
     }
-    walls_ = slot.get();
+    table_ = slot.get();
 }
 
 int Matcher::match(const std::vector<int>& squares, int player) {
@@ -100,8 +97,7 @@ int Matcher::after_push(int row, int from, int to) {
         int column = 1;
         while (p_[static_cast<std::size_t>(column)] != i) ++column;
         const int was = cost_[static_cast<std::size_t>(i * w + column)];
-        int now = b_.distance_with_player(column - 1, to, from);
-        if (walls_) now = std::max(now, (*walls_)[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(to)]);
+        const int now = table_->pushes(column - 1, to, from);
         if (now == was - 1) return total_ - 1;
     }
     // The parent's cost matrix takes the moved crate's row for this one call

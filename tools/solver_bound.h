@@ -12,12 +12,12 @@
 // cheaper by more than one: when the crate's own assignment got one cheaper,
 // the parent's assignment is still a cheapest one and nothing is searched.
 //
-// Crates frozen on storage places never move again, so they are walls for
-// the others: a cost is then also at least the pull distance around them
-// (one table per set of such crates, kept for the search). More walls never
-// shorten a distance and a frozen crate stays frozen, and a push changes no
-// other crate's piece of the floor, so a child's bound under its parent's
-// walls is still at least the parent's less one.
+// Crates frozen on storage places never move again, so they are walls of
+// the one-crate game for the others (one table per set of such crates, kept
+// for the search). More walls never shorten a distance, a frozen crate stays
+// frozen, and a push changes no other crate's piece of the floor, so a
+// child's bound under its parent's walls is still at least the parent's less
+// one.
 #pragma once
 
 #include <memory>
@@ -60,8 +60,9 @@ private:
 
     const Board& b_;
     int n_;
-    const std::vector<std::vector<int>>* walls_ = nullptr;  // [storage place][square] around standing crates, if any
-    std::unordered_map<SquareSet, std::unique_ptr<std::vector<std::vector<int>>>, SetHash> walled_;
+    const PushTable* table_;  // the walls', or theirs and the standing crates'
+
+    std::unordered_map<SquareSet, std::unique_ptr<PushTable>, SetHash> walled_;
     std::size_t table_bytes_ = 0;
     std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
     int total_ = 0;                           // its cost
