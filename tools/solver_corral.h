@@ -32,10 +32,16 @@ public:
     Verdict examine(const SquareSet& crates, const Reach& reach, SquareSet& fence, SquareSet& inside);
 
 private:
+    struct Region {
+        SquareSet area, fence;
+        bool open_goal = false;
+    };
+
     const Board& b_;
     std::vector<std::uint32_t> label_;
     std::uint32_t stamp_ = 0;
     std::vector<int> area_;
+    std::vector<Region> regions_;
 };
 
 }  // namespace trulen::levels::solver

@@ -367,6 +367,10 @@ const CorralCase corral_cases[] = {
     {"a_crate_of_another_corral_behind_the_fence", {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
      solver::Corrals::Verdict::OnlyInto, {{1, 3}}, {{1, 4}}},
     {"fence_that_cannot_be_pushed_in", {"#####", "###.#", "#@ $#", "#####"}, solver::Corrals::Verdict::Deadlock, {}, {}},
+    // The second crate is pushed only from the first corral into the second:
+    // the two are one, and the crate in the player's room waits.
+    {"two_corrals_one_fence_push_apart", {"##########", "#@ $ $ ..#", "#  #######", "#   $.   #", "##########"},
+     solver::Corrals::Verdict::OnlyInto, {{1, 3}, {1, 5}}, {{1, 4}, {1, 6}, {1, 7}, {1, 8}}},
 };
 
 class Corral : public ::testing::TestWithParam<CorralCase> {};
