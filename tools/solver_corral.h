@@ -8,9 +8,11 @@
 // crates: whatever other pushes came first never touch the corral or its
 // fence, so that push can be made first and the rest after it with as many
 // pushes in all. Only those pushes are searched. With none of them possible
-// the corral can never be opened: a deadlock. Other pushes on the fence, a
-// crate of another region in the way, or a fence push from floor the player
-// cannot reach make the corral unusable here, never wrongly pruned. This
+// the corral can never be opened: a deadlock. A fence push from or into
+// another piece of unreached floor joins that piece to the corral (nothing
+// outside can reach either before a fence push, so the argument holds for
+// the union). Other pushes on the fence or a crate of another region in the
+// way make the corral unusable here, never wrongly pruned. This
 // keeps the fewest pushes, not the fewest moves, so only the search by reach
 // uses it.
 #pragma once
