@@ -170,17 +170,22 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
 
 // Random small rooms, solvable or not: walls scattered in a closed box, one to
 // three crates, storage places and the player anywhere on the floor.
-TEST(Solver, RandomRoomsAsTheReference) {
-    std::mt19937 rng(20261224);
+// Rooms with a wall on one square in five, and narrow ones with one in
+// three (corridors and doors, where the player must get round a crate).
+class RandomRooms : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomRooms, SolvedAsTheReference) {
+    const unsigned walls = static_cast<unsigned>(GetParam());
+    std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls);
     int checked = 0, solvable = 0;
-    for (int round = 0; round < 3000 && (checked < 300 || solvable < 80); ++round) {
+    for (int round = 0; round < 6000 && (checked < 300 || solvable < 80); ++round) {
         const int w = 5 + static_cast<int>(rng() % 3), h = 4 + static_cast<int>(rng() % 3);
         const int crates = 1 + static_cast<int>(rng() % 3);
         std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
         std::vector<std::pair<int, int>> floor;
         for (int y = 1; y <= h; ++y)
             for (int x = 1; x <= w; ++x)
-                if (rng() % 5 != 0) {
+                if (rng() % walls != 0) {
                     rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
                     floor.emplace_back(y, x);
                 }
@@ -207,6 +212,8 @@ TEST(Solver, RandomRoomsAsTheReference) {
     EXPECT_GE(checked, 300);
     EXPECT_GE(solvable, 80);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(5, 3));
 
 // One crate alone: the bound knows where the player stands, so it is the
 // crate's fewest pushes exactly, also where the player must first get round
