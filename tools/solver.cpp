@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 #include "solver_meet.h"
 #include "solver_search.h"
@@ -78,7 +77,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     }
     std::vector<std::pair<int, int>> pushes;
     {
-        Search by_reach(b, false, INT_MAX, limits, deadline);
+        Search by_reach(b, limits, deadline);
         const Outcome first = by_reach.run();
         result.states = by_reach.states();
         result.peak_bytes = by_reach.peak_bytes();

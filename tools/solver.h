@@ -1,14 +1,15 @@
 // A push-optimal solver: fewest pushes first, then fewest moves among those.
 //
 // Its parts, each in a file of its own with its idea at the top: the board
-// (solver_board: the room as squares, dead squares, push distances), the
-// lower bound (solver_bound: a minimum matching of crates to storage places,
-// updated per push), the deadlock tests (solver_deadlock: frozen crates),
-// corral pruning (solver_corral), the transposition table (solver_table:
-// packed states) and the search (solver_search), which runs twice: by the
-// player's reach to prove the fewest pushes, then by exact player squares
-// within that push count for the fewest moves. grid.h holds the square graph
-// and the reach flood that the generator shares.
+// (solver_board: the room as squares, dead squares, push distances that know
+// which side of a crate the player is on), the lower bound (solver_bound: a
+// minimum matching of crates to storage places, updated per push), the
+// deadlock tests (solver_deadlock: frozen crates), corral pruning
+// (solver_corral), the transposition table (solver_table: packed states), the
+// search by the player's reach for the fewest pushes (solver_search), and the
+// search from both ends for the fewest moves within that push count
+// (solver_meet). grid.h holds the square graph and the reach flood that the
+// generator shares.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ struct SolveResult {
     int crates = 0;
     int pushes = 0;
     int moves = 0;
-    bool moves_optimal = false;  // false when the second search hit a limit
+    bool moves_optimal = false;  // false when the moves search hit a limit
     std::string solution;        // u d l r walking, U D L R pushing
     std::uint64_t states = 0;    // states stored by both searches
     double seconds = 0.0;

@@ -1,4 +1,4 @@
-// The A* searches by reach and by exact player square.
+// The A* search by the player's reach.
 #include "solver_search.h"
 
 #include <algorithm>
@@ -7,9 +7,8 @@
 
 namespace trulen::levels::solver {
 
-Search::Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
-               std::chrono::steady_clock::time_point deadline)
-    : b_(b), exact_(exact), push_bound_(push_bound), limits_(limits), deadline_(deadline), matcher_(b),
+Search::Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+    : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
@@ -29,11 +28,9 @@ void Search::unpack(const std::uint8_t* key) {
 }
 
 void Search::queue(std::uint32_t index) {
-    // By reach: pushes plus bound, then deeper first. By moves: moves plus
-    // bound, then deeper first; sixteen bits each.
+    // Pushes plus bound, then deeper first; sixteen bits each.
     const int pushes = table_.pushes(index), bound = table_.bound(index);
-    const int first = exact_ ? table_.moves(index) + bound : pushes + bound;
-    const auto key = static_cast<std::uint64_t>(first) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
+    const auto key = static_cast<std::uint64_t>(pushes + bound) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
     open_.push_back(key << 32 | index);
     std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
 }
@@ -57,7 +54,7 @@ Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
     matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
-    const int player = exact_ ? b_.player : parent_reach_.run(b_.crates, b_.player);
+    const int player = parent_reach_.run(b_.crates, b_.player);
     const int h = matcher_.match(rows_, player);
     if (h >= far) return Outcome::Exhausted;
     pack(b_.crates, player);
@@ -102,8 +99,7 @@ bool Search::expand(std::uint32_t index) {
     const int parent_moves = table_.moves(index);
     const int first = parent_reach_.run(crates_, player);
     SquareSet fence, inside;
-    Corrals::Verdict corral = Corrals::Verdict::AnyPush;
-    if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
+    const Corrals::Verdict corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
     // The parent's matching is only needed once a child is new; crates frozen
@@ -112,16 +108,6 @@ bool Search::expand(std::uint32_t index) {
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
-    if (exact_) {
-        // Every child's index slot is a cache miss more often than not: ask
-        // for all of them before the first is needed.
-        for (int s : rows_)
-            for (int d = 0; d < 4; ++d) {
-                const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
-                if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to)) continue;
-                table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
-            }
-    }
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -132,22 +118,16 @@ bool Search::expand(std::uint32_t index) {
             child.reset(s);
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
-            // Moves only count in the search over exact squares; the other one
-            // keeps them as a rough tie-break and lets them saturate.
-            int moves = parent_moves + parent_reach_.distance(behind) + 1;
-            if (!exact_) moves = std::min(moves, 0xFFFF);
-            if (pushes > 0xFFFF || moves > 0xFFFF) return false;
-            const int child_player = exact_ ? s : region_after_push(first, s, to, child);
+            // Moves are kept only for the record; they saturate.
+            const int moves = std::min(parent_moves + parent_reach_.distance(behind) + 1, 0xFFFF);
+            if (pushes > 0xFFFF) return false;
+            const int child_player = region_after_push(first, s, to, child);
             pack(child, child_player);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
             const std::uint32_t old = table_.find(key_.data(), hash);
             if (old != StateTable::none) {
-                const bool fewer_pushes = pushes < table_.pushes(old);
-                const bool better = fewer_pushes || (pushes == table_.pushes(old) && exact_ && moves < table_.moves(old));
-                // By reach a popped state is final. By moves it is not when fewer
-                // pushes reach it: only the fewest pushes to a state can be part
-                // of a fewest-push solution, so it is searched again from there.
-                if (!better || (table_.closed(old) && !(exact_ && fewer_pushes))) continue;
+                // A popped state is final.
+                if (pushes >= table_.pushes(old) || table_.closed(old)) continue;
                 table_.set_parent(old, index);
                 table_.set_pushes(old, pushes);
                 table_.set_moves(old, moves);
@@ -157,10 +137,10 @@ bool Search::expand(std::uint32_t index) {
             }
             if (!matched) matcher_.match(rows_, player), matched = true;
             const int h = matcher_.after_push(row, s, to);
-            if (h >= far || pushes + h > push_bound_) continue;
+            if (h >= far) continue;
             // The order keys have sixteen bits; past them the search gives up
             // rather than order wrongly.
-            if (table_.size() >= limits_.max_states || (exact_ ? moves : pushes) + h > 0xFFFF) return false;
+            if (table_.size() >= limits_.max_states || pushes + h > 0xFFFF) return false;
             const std::uint32_t fresh = table_.add(key_.data(), hash);
             table_.set_parent(fresh, index);
             table_.set_pushes(fresh, pushes);
