@@ -9,33 +9,45 @@ namespace trulen::levels::solver {
 namespace {
 
 // The backward search's board: its storage places are the crates' starting
-// squares, and its costs the pushes from each of them to a square (with the
-// walls alone, wherever the player is: a pull changes one by one at most).
+// squares, and its costs the fewest pulls of a crate alone back to one of
+// them, the player in a given piece of the floor around it: the pushes from
+// that square to the crate's, read backwards. A pull changes the pulled
+// crate's cost by one at most and no other crate's piece, as a push does.
 Board reverse_of(const Board& b) {
     Board r = b;
     r.target_list.clear();
     b.crates.each([&](int s) { r.target_list.push_back(s); });
     r.targets = b.crates;
     const int n = b.floor.size();
-    PushTable& t = r.with_player;
-    t.size = n;
-    t.sides.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    PushTable& t = r.with_player;  // the pieces stay those of the walls
     t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * 4, far));
-    std::vector<int> dist(static_cast<std::size_t>(n)), queue;
+    std::vector<int> queue;
     for (std::size_t k = 0; k < r.target_list.size(); ++k) {
-        std::fill(dist.begin(), dist.end(), far);
-        queue.assign(1, r.target_list[k]);
-        dist[static_cast<std::size_t>(queue[0])] = 0;
-        for (std::size_t q = 0; q < queue.size(); ++q)
-            for (int d = 0; d < 4; ++d) {
-                const int to = b.next(queue[q], d), behind = b.next(queue[q], d ^ 1);
-                if (to < 0 || behind < 0 || dist[static_cast<std::size_t>(to)] != far) continue;
-                dist[static_cast<std::size_t>(to)] = dist[static_cast<std::size_t>(queue[q])] + 1;
-                queue.push_back(to);
+        std::vector<int>& dist = t.distance[k];
+        const int a = r.target_list[k];
+        queue.clear();
+        for (int d = 0; d < 4; ++d) {
+            dist[static_cast<std::size_t>(a * 4 + d)] = 0;
+            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * 4 + d);
+        }
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const int y = queue[q] / 4, piece = queue[q] % 4;
+            for (int e = 0; e < 4; ++e) {
+                // A push from z in this piece over y onto c.
+                const int z = b.next(y, e ^ 1), c = b.next(y, e);
+                if (z < 0 || c < 0 || t.side(y, z) != piece) continue;
+                const int after = t.side(c, y);
+                const auto at = static_cast<std::size_t>(c * 4 + after);
+                if (dist[at] != far) continue;
+                dist[at] = dist[static_cast<std::size_t>(queue[q])] + 1;
+                queue.push_back(c * 4 + after);
             }
+        }
         for (int s = 0; s < n; ++s)
-            for (int p = 0; p < 4; ++p)
-                t.distance[k][static_cast<std::size_t>(s * 4 + p)] = dist[static_cast<std::size_t>(s)];
+            for (int d = 0; d < 4; ++d) {
+                const int u = b.next(s, d);
+                if (u >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + t.side(s, u))];
+            }
     }
     return r;
 }
