@@ -2,7 +2,6 @@
 #include "solver_meet.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
 
 namespace trulen::levels::solver {
@@ -80,19 +79,30 @@ Meet::Meet(const Board& b, int pushes, const SolveLimits& limits, std::chrono::s
       start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 int Meet::Side::top() {
-    while (!open.empty()) {
-        const auto i = static_cast<std::uint32_t>(open.front());
-        const auto walks = static_cast<int>(open.front() >> 32);
-        if (!table.closed(i) && table.moves(i) == walks) return walks;
-        std::pop_heap(open.begin(), open.end(), std::greater<Entry>{});
-        open.pop_back();
+    for (; lowest < buckets.size(); ++lowest) {
+        std::deque<std::uint32_t>& bucket = buckets[lowest];
+        for (; !bucket.empty(); bucket.pop_back(), --entries) {
+            const std::uint32_t i = bucket.back();
+            if (!table.closed(i) && table.moves(i) == static_cast<int>(lowest)) return static_cast<int>(lowest);
+        }
     }
     return -1;
 }
 
+std::uint32_t Meet::Side::pop() {
+    std::deque<std::uint32_t>& bucket = buckets[lowest];
+    const std::uint32_t i = bucket.back();
+    bucket.pop_back();
+    --entries;
+    return i;
+}
+
 void Meet::push_entry(Side& side, std::uint32_t i) {
-    side.open.push_back(static_cast<std::uint64_t>(side.table.moves(i)) << 32 | i);
-    std::push_heap(side.open.begin(), side.open.end(), std::greater<Entry>{});
+    const auto walks = static_cast<std::size_t>(side.table.moves(i));
+    if (walks >= side.buckets.size()) side.buckets.resize(walks + 1);
+    side.buckets[walks].push_back(i);
+    side.lowest = std::min(side.lowest, walks);
+    ++side.entries;
 }
 
 void Meet::pack(const SquareSet& crates, int player) {
@@ -111,9 +121,7 @@ void Meet::unpack(const std::uint8_t* key) {
 }
 
 void Meet::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, forward_.table.bytes() + backward_.table.bytes() +
-                                            (forward_.open.capacity() + backward_.open.capacity()) * sizeof(Entry) +
-                                            forward_matcher_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes());
 }
 
 void Meet::offer(int walks, std::uint32_t forward, std::uint32_t backward) {
@@ -169,11 +177,9 @@ Meet::Outcome Meet::run() {
             // No solution with fewer walks can still join the two.
             if (best_ >= 0 && (tf < 0 || tb < 0 || tf + tb >= best_)) return Outcome::Proven;
             if (tf < 0 || tb < 0) return Outcome::Limit;  // cannot happen once P pushes are known
-            const bool forward = forward_.open.size() <= backward_.open.size();
+            const bool forward = forward_.entries <= backward_.entries;
             Side& side = forward ? forward_ : backward_;
-            const auto i = static_cast<std::uint32_t>(side.open.front());
-            std::pop_heap(side.open.begin(), side.open.end(), std::greater<Entry>{});
-            side.open.pop_back();
+            const std::uint32_t i = side.pop();
             side.table.close(i);
             if (!(forward ? expand_forward(i) : expand_backward(i))) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
         }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -44,13 +45,17 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    using Entry = std::uint64_t;  // walks in the high half, the state in the low one
-
+    // The open states by their walks, one bucket for each count, the latest
+    // on top; an entry is stale once its state is closed or walks differ.
     struct Side {
         explicit Side(int crates) : table(crates) {}
         StateTable table;
-        std::vector<Entry> open;
-        int top();  // the smallest walks of an open state, or -1 when none is left
+        std::vector<std::deque<std::uint32_t>> buckets;
+        std::size_t entries = 0;
+        std::size_t lowest = 0;  // no bucket below holds an entry
+        int top();               // the smallest walks of an open state, or -1 when none is left
+        std::uint32_t pop();     // the state of top()
+        std::size_t bytes() const { return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * 640; }
     };
 
     bool expand_forward(std::uint32_t i);
