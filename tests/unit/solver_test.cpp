@@ -169,9 +169,9 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
 }
 
 // Random small rooms, solvable or not: walls scattered in a closed box, one to
-// three crates, storage places and the player anywhere on the floor.
-// Rooms with a wall on one square in five, and narrow ones with one in
-// three (corridors and doors, where the player must get round a crate).
+// three crates, storage places and the player anywhere on the floor; a wall
+// on one square in five, and in narrow rooms on one in three (corridors and
+// doors, where the player must get round a crate).
 class RandomRooms : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomRooms, SolvedAsTheReference) {
@@ -294,6 +294,33 @@ TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
     const SolveResult r = solve(level_of({"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}), limits);
     EXPECT_EQ(r.status, SolveStatus::Unknown);
     EXPECT_LE(r.states, 20u);
+}
+
+// With fewer states than the moves search needs, the fewest pushes are still
+// told, with a solution of that many pushes and its moves not claimed fewest.
+TEST(Solver, MovesSearchCutShortKeepsTheFewestPushes) {
+    const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved);
+    const SolveResult full = solve(level);
+    int cut_short = 0;
+    for (std::uint64_t cap = full.states - 1; cap > 0; cap = cap * 3 / 4) {
+        SolveLimits limits;
+        limits.max_states = cap;
+        const SolveResult r = solve(level, limits);
+        if (r.status != SolveStatus::Solved) break;
+        SCOPED_TRACE("states " + std::to_string(cap));
+        EXPECT_EQ(r.pushes, ref.pushes);
+        EXPECT_GE(r.moves, ref.moves);
+        if (r.moves_optimal) {
+            EXPECT_EQ(r.moves, ref.moves);
+        }
+        cut_short += !r.moves_optimal;
+        int pushes = 0;
+        EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
+        EXPECT_EQ(pushes, ref.pushes);
+    }
+    EXPECT_GT(cut_short, 0);
 }
 
 TEST(Solver, TimeLimitGivesUnknown) {
