@@ -191,9 +191,11 @@ Meet::Outcome Meet::run() {
 void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::uint64_t crate_hash) {
     // Forward states end where a push left the player, next to a crate;
     // backward ones begin where he pushes from, next to a crate too; the
-    // start's player square is the one other forward state.
+    // start's player square is the one other forward state. Their index
+    // slots are cache misses more often than not: all are asked for first.
     const Side& other = forward ? backward_ : forward_;
     const int count = reach_.count();
+    candidates_.clear();
     for (int k = 0; k < count; ++k) {
         const int x = reach_.order()[static_cast<std::size_t>(k)];
         bool next_to_crate = x == b_.player;
@@ -202,6 +204,10 @@ void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::
             next_to_crate = t >= 0 && crates_.test(t);
         }
         if (!next_to_crate) continue;
+        candidates_.push_back(x);
+        other.table.prefetch(crate_hash ^ player_key(x));
+    }
+    for (int x : candidates_) {
         pack(crates_, x);
         const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
         if (j == StateTable::none || pushes + other.table.pushes(j) != push_count_) continue;
@@ -232,7 +238,9 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int from, int to, 
     if (!matched_) matcher.match(rows_, parent_player_), matched_ = true;
     const int h = matcher.after_push(row, from, to);
     if (h >= far || pushes + h > push_count_) return true;
-    if (forward_.table.size() + backward_.table.size() >= limits_.max_states || walks > 0xFFFF) return false;
+    if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
+        side.table.size() >= StateTable::max_records || walks > 0xFFFF)
+        return false;
     const std::uint32_t fresh = side.table.add(key_.data(), hash);
     side.table.set_parent(fresh, parent);
     side.table.set_pushes(fresh, pushes);
@@ -254,9 +262,9 @@ bool Meet::expand_forward(std::uint32_t i) {
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     matched_ = false;
     parent_player_ = player;
-    const std::vector<int> rows = rows_;
+    moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
-        const int s = rows[static_cast<std::size_t>(row)];
+        const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
             const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
             if (behind < 0 || to < 0 || !reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
@@ -264,11 +272,17 @@ bool Meet::expand_forward(std::uint32_t i) {
             child.reset(s);
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
-            pack(child, s);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s);
-            if (!reach_state(forward_, forward_matcher_, row, s, to, i, pushes + 1, walks + reach_.distance(behind), hash))
-                return false;
+            forward_.table.prefetch(hash);
+            moves_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
         }
+    }
+    for (const Move& m : moves_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack(child, m.player);
+        if (!reach_state(forward_, forward_matcher_, m.row, m.from, m.to, i, pushes + 1, m.walks, m.hash)) return false;
     }
     return true;
 }
@@ -283,23 +297,26 @@ bool Meet::expand_backward(std::uint32_t i) {
     partners(false, i, pulls, walks, crate_hash);
     matched_ = false;
     parent_player_ = player;
-    const std::vector<int> rows = rows_;
+    moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
-        const int c = rows[static_cast<std::size_t>(row)];
+        const int c = rows_[static_cast<std::size_t>(row)];
         for (int e = 0; e < 4; ++e) {
             // The player next to the crate steps away from it and pulls it
             // after him: read forwards, a push from z over y onto c.
             const int y = b_.next(c, e ^ 1);
             const int z = y < 0 ? -1 : b_.next(y, e ^ 1);
             if (z < 0 || !reach_.reached(y) || crates_.test(z)) continue;
-            SquareSet child = crates_;
-            child.reset(c);
-            child.set(y);
-            pack(child, z);
             const std::uint64_t hash = crate_hash ^ crate_key(c) ^ crate_key(y) ^ player_key(z);
-            if (!reach_state(backward_, backward_matcher_, row, z, y, i, pulls + 1, walks + reach_.distance(y), hash))
-                return false;
+            backward_.table.prefetch(hash);
+            moves_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
         }
+    }
+    for (const Move& m : moves_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack(child, m.player);
+        if (!reach_state(backward_, backward_matcher_, m.row, m.player, m.to, i, pulls + 1, m.walks, m.hash)) return false;
     }
     return true;
 }

@@ -80,7 +80,12 @@ private:
     Side forward_, backward_;
     Reach reach_;
     SquareSet crates_, start_crates_;
-    std::vector<int> rows_;
+    std::vector<int> rows_, candidates_;
+    struct Move {
+        int row, from, to, player, walks;  // the crate's row and squares, the player's square after it
+        std::uint64_t hash;
+    };
+    std::vector<Move> moves_;  // of the state being expanded
     std::vector<std::uint8_t> key_;
     int best_ = -1;  // walks of the best solution found
     std::uint32_t best_forward_ = StateTable::none, best_backward_ = StateTable::none;

@@ -140,7 +140,8 @@ bool Search::expand(std::uint32_t index) {
             if (h >= far) continue;
             // The order keys have sixteen bits; past them the search gives up
             // rather than order wrongly.
-            if (table_.size() >= limits_.max_states || pushes + h > 0xFFFF) return false;
+            if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
+                return false;
             const std::uint32_t fresh = table_.add(key_.data(), hash);
             table_.set_parent(fresh, index);
             table_.set_pushes(fresh, pushes);
