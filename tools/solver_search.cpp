@@ -108,6 +108,10 @@ bool Search::expand(std::uint32_t index) {
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
+    if (pushes > 0xFFFF) return false;
+    // The children's index slots are cache misses more often than not: all
+    // are asked for before the first is needed.
+    moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -118,37 +122,42 @@ bool Search::expand(std::uint32_t index) {
             child.reset(s);
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
-            // Moves are kept only for the record; they saturate.
-            const int moves = std::min(parent_moves + parent_reach_.distance(behind) + 1, 0xFFFF);
-            if (pushes > 0xFFFF) return false;
             const int child_player = region_after_push(first, s, to, child);
-            pack(child, child_player);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
-            const std::uint32_t old = table_.find(key_.data(), hash);
-            if (old != StateTable::none) {
-                // A popped state is final.
-                if (pushes >= table_.pushes(old) || table_.closed(old)) continue;
-                table_.set_parent(old, index);
-                table_.set_pushes(old, pushes);
-                table_.set_moves(old, moves);
-                table_.reopen(old);
-                queue(old);
-                continue;
-            }
-            if (!matched) matcher_.match(rows_, player), matched = true;
-            const int h = matcher_.after_push(row, s, to);
-            if (h >= far) continue;
-            // The order keys have sixteen bits; past them the search gives up
-            // rather than order wrongly.
-            if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
-                return false;
-            const std::uint32_t fresh = table_.add(key_.data(), hash);
-            table_.set_parent(fresh, index);
-            table_.set_pushes(fresh, pushes);
-            table_.set_moves(fresh, moves);
-            table_.set_bound(fresh, h);
-            queue(fresh);
+            table_.prefetch(hash);
+            // Moves are kept only for the record; they saturate.
+            moves_.push_back({row, s, to, child_player, std::min(parent_moves + parent_reach_.distance(behind) + 1, 0xFFFF), hash});
         }
+    }
+    for (const Move& m : moves_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack(child, m.player);
+        const std::uint32_t old = table_.find(key_.data(), m.hash);
+        if (old != StateTable::none) {
+            // A popped state is final.
+            if (pushes >= table_.pushes(old) || table_.closed(old)) continue;
+            table_.set_parent(old, index);
+            table_.set_pushes(old, pushes);
+            table_.set_moves(old, m.moves);
+            table_.reopen(old);
+            queue(old);
+            continue;
+        }
+        if (!matched) matcher_.match(rows_, player), matched = true;
+        const int h = matcher_.after_push(m.row, m.from, m.to);
+        if (h >= far) continue;
+        // The order keys have sixteen bits; past them the search gives up
+        // rather than order wrongly.
+        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
+            return false;
+        const std::uint32_t fresh = table_.add(key_.data(), m.hash);
+        table_.set_parent(fresh, index);
+        table_.set_pushes(fresh, pushes);
+        table_.set_moves(fresh, m.moves);
+        table_.set_bound(fresh, h);
+        queue(fresh);
     }
     return true;
 }

@@ -59,6 +59,11 @@ private:
     SquareSet crates_;         // of the state being expanded
     std::vector<int> rows_;    // its crates' squares in rising order
     std::vector<std::uint8_t> key_;
+    struct Move {
+        int row, from, to, player, moves;  // the crate's row and squares, the player's region after it
+        std::uint64_t hash;
+    };
+    std::vector<Move> moves_;  // of the state being expanded
     std::uint32_t goal_ = StateTable::none;
     std::size_t peak_bytes_ = 0;
     bool out_of_memory_ = false;
