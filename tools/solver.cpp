@@ -81,6 +81,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         const Outcome first = by_reach.run();
         result.states = by_reach.states();
         result.peak_bytes = by_reach.peak_bytes();
+        result.peak_states = by_reach.states();
         if (first != Outcome::Found) {
             result.status = first == Outcome::Exhausted ? SolveStatus::Unsolvable : SolveStatus::Unknown;
             if (first == Outcome::Limit) result.reason = by_reach.out_of_memory() ? "out of memory" : "limit reached";
@@ -97,7 +98,10 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         Meet by_moves(b, result.pushes, limits, deadline);
         const Meet::Outcome second = by_moves.run();
         result.states += by_moves.states();
-        result.peak_bytes = std::max(result.peak_bytes, by_moves.peak_bytes());
+        if (by_moves.peak_bytes() > result.peak_bytes) {
+            result.peak_bytes = by_moves.peak_bytes();
+            result.peak_states = by_moves.states();
+        }
         if (second != Meet::Outcome::Limit) {
             // A solution found but not proven is kept only when it is shorter.
             std::string fewer = spell_out(b, by_moves.pushes());

@@ -38,7 +38,8 @@ struct SolveResult {
     std::string solution;        // u d l r walking, U D L R pushing
     std::uint64_t states = 0;    // states stored by both searches
     double seconds = 0.0;
-    std::size_t peak_bytes = 0;  // the larger search's table and queue at their fullest
+    std::size_t peak_bytes = 0;  // the larger search's tables and queues at their fullest
+    std::uint64_t peak_states = 0;  // the states of that search
     std::string reason;          // for Invalid and Unknown
 };
 

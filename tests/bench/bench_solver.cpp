@@ -26,7 +26,7 @@ struct Totals {
     double seconds = 0, slowest = -1;
     std::string slowest_title;
     unsigned long long states = 0, slowest_states = 0;
-    double bytes_per_state = 0;  // of the level with the most states
+    double bytes_per_state = 0;  // of the larger search of the level with the most states
     unsigned long long most_states = 0;
 };
 
@@ -73,7 +73,7 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
         if (r.seconds > t.slowest) t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
         if (r.states > t.most_states && r.states > 0) {
             t.most_states = r.states;
-            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(r.states);
+            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(std::max<std::uint64_t>(r.peak_states, 1));
         }
         std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s  %s%s\n", i + 1,
                     status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
