@@ -78,28 +78,24 @@ void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) 
         return t >= 0 && blocked.test(t) ? -1 : t;
     };
     out.size = n;
-    // The pieces: a flood of the floor without s from each side not yet in one.
-    // A blocked square holds its crate for good; its one piece is 0.
+    // The pieces: the player's reach with s blocked, from each side of s not
+    // yet in one. A blocked square holds its crate for good; its one piece is 0.
     out.sides.assign(un * un, 4);
     std::vector<int> queue;
+    Reach reach(b.floor);
     for (int s = 0; s < n; ++s) {
         std::uint8_t* piece = &out.sides[static_cast<std::size_t>(s) * un];
         if (blocked.test(s)) {
             std::fill(piece, piece + n, std::uint8_t{0});
             continue;
         }
+        SquareSet walls = blocked;
+        walls.set(s);
         for (int d = 0; d < 4; ++d) {
             const int start = next(s, d);
             if (start < 0 || piece[start] != 4) continue;
-            queue.assign(1, start);
-            piece[start] = static_cast<std::uint8_t>(d);
-            for (std::size_t q = 0; q < queue.size(); ++q)
-                for (int k = 0; k < 4; ++k) {
-                    const int t = next(queue[q], k);
-                    if (t < 0 || t == s || piece[t] != 4) continue;
-                    piece[t] = static_cast<std::uint8_t>(d);
-                    queue.push_back(t);
-                }
+            reach.run(walls, start);
+            for (int k = 0; k < reach.count(); ++k) piece[reach.order()[static_cast<std::size_t>(k)]] = static_cast<std::uint8_t>(d);
         }
     }
     // Backwards from each storage place over (crate square, piece): the crate
