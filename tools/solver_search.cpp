@@ -2,7 +2,6 @@
 #include "solver_search.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
 
 namespace trulen::levels::solver {
@@ -28,15 +27,39 @@ void Search::unpack(const std::uint8_t* key) {
 }
 
 void Search::queue(std::uint32_t index) {
-    // Pushes plus bound, then deeper first; sixteen bits each.
-    const int pushes = table_.pushes(index), bound = table_.bound(index);
-    const auto key = static_cast<std::uint64_t>(pushes + bound) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
-    open_.push_back(key << 32 | index);
-    std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
+    const auto pushes = static_cast<std::size_t>(table_.pushes(index));
+    const std::size_t f = pushes + static_cast<std::size_t>(table_.bound(index));
+    if (f >= open_.size()) open_.resize(f + 1);
+    if (pushes >= open_[f].size()) open_[f].resize(pushes + 1);
+    open_[f][pushes].push_back(index);
+    lowest_ = std::min(lowest_, f);
+    ++open_entries_;
+}
+
+bool Search::pop(std::uint32_t& index) {
+    for (; lowest_ < open_.size(); ++lowest_) {
+        auto& by_pushes = open_[lowest_];
+        while (!by_pushes.empty()) {
+            std::deque<std::uint32_t>& bucket = by_pushes.back();
+            const auto pushes = static_cast<int>(by_pushes.size() - 1);
+            while (!bucket.empty()) {
+                const std::uint32_t i = bucket.back();
+                bucket.pop_back();
+                --open_entries_;
+                if (!table_.closed(i) && table_.pushes(i) == pushes) {
+                    index = i;
+                    return true;
+                }
+            }
+            by_pushes.pop_back();
+        }
+    }
+    return false;
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry) + matcher_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * 640 +
+                                            matcher_.bytes());
 }
 
 Outcome Search::run() {
@@ -64,11 +87,7 @@ Outcome Search::search() {
     queue(root);
     std::uint64_t pops = 0;
     Outcome outcome = Outcome::Exhausted;
-    while (!open_.empty()) {
-        std::pop_heap(open_.begin(), open_.end(), std::greater<Entry>{});
-        const auto i = static_cast<std::uint32_t>(open_.back());
-        open_.pop_back();
-        if (table_.closed(i)) continue;
+    for (std::uint32_t i = 0; pop(i);) {
         table_.close(i);
         if (table_.bound(i) == 0) {
             // Only a solved position has no pushes left to make.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,6 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    // An open entry: the order key in the high half, the state in the low one.
-    using Entry = std::uint64_t;
 
     Outcome search();
     bool expand(std::uint32_t index);
@@ -54,7 +53,13 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     StateTable table_;
-    std::vector<Entry> open_;  // a binary heap, smallest first; an entry is stale once its state is closed
+    // The open states by pushes plus bound, then by pushes, one bucket for
+    // each pair: the lowest sum first and among equals the most pushes, the
+    // latest on top. An entry is stale once its state is closed or reached
+    // with fewer pushes.
+    std::vector<std::vector<std::deque<std::uint32_t>>> open_;
+    std::size_t open_entries_ = 0, lowest_ = 0;
+    bool pop(std::uint32_t& index);
     Reach parent_reach_, child_reach_;
     SquareSet crates_;         // of the state being expanded
     std::vector<int> rows_;    // its crates' squares in rising order
