@@ -20,9 +20,10 @@
 namespace trulen::levels {
 
 struct SolveLimits {
-    // Per search. The two run one after the other, and at this many states
-    // one stays within about 1 GiB (at most 28 bytes a record with sixteen
-    // crates, 5 a slot of an index that is not grown past it, 8 a queue entry).
+    // Per search (the moves search counts both its ends). The two run one
+    // after the other, and at this many states one stays well within 1 GiB
+    // (at most 28 bytes a record with sixteen crates, 4 a slot of an index
+    // that is not grown past 2^25 slots, 4 a queue entry).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
 };
