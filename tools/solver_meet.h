@@ -14,8 +14,12 @@
 // P, make a solution of the forward walks, the walk between the two squares
 // and the backward walks. Each side looks for such partners whenever it
 // expands a state; once the two smallest open walk counts add up to the best
-// solution found, none with fewer walking steps is left: the walks grow from
-// both ends, so each side needs to search only about half of them.
+// solution found, none with fewer walking steps is left: on any better one,
+// the forward state after the last of its pushes the forward side has
+// expanded and the backward state before the next one are either both
+// expanded (and were joined by whichever came second) or each still open,
+// with walks of at least its side's smallest. The side with fewer open
+// states goes next, so each searches only about half the walks.
 #pragma once
 
 #include <chrono>
