@@ -272,7 +272,7 @@ Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states)
                 if (kept.count(key) || !in_layer.insert(key).second) return;
                 squares.clear();
                 t.crates.each([&](int sq) { squares.push_back(sq); });
-                const int bound = matcher.match(squares);
+                const int bound = matcher.match(squares, q);
                 if (bound >= solver::far) return;
                 next.push_back({t, bound});
             });

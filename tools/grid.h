@@ -29,6 +29,10 @@ struct SquareSet {
     void set(int i) { w[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63); }
     void reset(int i) { w[static_cast<std::size_t>(i >> 6)] &= ~(std::uint64_t{1} << (i & 63)); }
     bool operator==(const SquareSet&) const = default;
+    SquareSet& operator|=(const SquareSet& o) {
+        for (std::size_t k = 0; k < 4; ++k) w[k] |= o.w[k];
+        return *this;
+    }
     int count() const {
         int n = 0;
         for (std::uint64_t x : w) n += __builtin_popcountll(x);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
+#include "solver_meet.h"
 #include "solver_search.h"
 
 namespace trulen::levels {
@@ -77,10 +77,11 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     }
     std::vector<std::pair<int, int>> pushes;
     {
-        Search by_reach(b, false, INT_MAX, limits, deadline);
+        Search by_reach(b, limits, deadline);
         const Outcome first = by_reach.run();
         result.states = by_reach.states();
         result.peak_bytes = by_reach.peak_bytes();
+        result.peak_states = by_reach.states();
         if (first != Outcome::Found) {
             result.status = first == Outcome::Exhausted ? SolveStatus::Unsolvable : SolveStatus::Unknown;
             if (first == Outcome::Limit) result.reason = by_reach.out_of_memory() ? "out of memory" : "limit reached";
@@ -90,17 +91,24 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     }
     result.status = SolveStatus::Solved;
     result.pushes = static_cast<int>(pushes.size());
-    {
-        Search by_moves(b, true, result.pushes, limits, deadline);
-        const Outcome second = by_moves.run();
+    result.solution = spell_out(b, pushes);
+    if (result.pushes == 0) {
+        result.moves_optimal = true;
+    } else {
+        Meet by_moves(b, result.pushes, limits, deadline);
+        const Meet::Outcome second = by_moves.run();
         result.states += by_moves.states();
-        result.peak_bytes = std::max(result.peak_bytes, by_moves.peak_bytes());
-        if (second == Outcome::Found) {
-            pushes = by_moves.pushes();
-            result.moves_optimal = true;
+        if (by_moves.peak_bytes() > result.peak_bytes) {
+            result.peak_bytes = by_moves.peak_bytes();
+            result.peak_states = by_moves.states();
+        }
+        if (second != Meet::Outcome::Limit) {
+            // A solution found but not proven is kept only when it is shorter.
+            std::string fewer = spell_out(b, by_moves.pushes());
+            result.moves_optimal = second == Meet::Outcome::Proven;
+            if (result.moves_optimal || fewer.size() < result.solution.size()) result.solution = std::move(fewer);
         }
     }
-    result.solution = spell_out(b, pushes);
     result.moves = static_cast<int>(result.solution.size());
     return finish();
 }

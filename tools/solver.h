@@ -1,14 +1,15 @@
 // A push-optimal solver: fewest pushes first, then fewest moves among those.
 //
 // Its parts, each in a file of its own with its idea at the top: the board
-// (solver_board: the room as squares, dead squares, push distances), the
-// lower bound (solver_bound: a minimum matching of crates to storage places,
-// updated per push), the deadlock tests (solver_deadlock: frozen crates),
-// corral pruning and dead corrals (solver_corral), the transposition table
-// (solver_table: packed states) and the search (solver_search), which runs
-// twice: by the player's reach to prove the fewest pushes, then by exact
-// player squares within that push count for the fewest moves. grid.h holds
-// the square graph and the reach flood that the generator shares.
+// (solver_board: the room as squares, dead squares, push distances that know
+// which side of a crate the player is on), the lower bound (solver_bound: a
+// minimum matching of crates to storage places, updated per push), the
+// deadlock tests (solver_deadlock: frozen crates), corral pruning and dead
+// corrals (solver_corral), the transposition table (solver_table: packed
+// states), the search by the player's reach for the fewest pushes
+// (solver_search), and the search from both ends for the fewest moves within
+// that push count (solver_meet). grid.h holds the square graph and the reach
+// flood that the generator shares.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,10 @@
 namespace trulen::levels {
 
 struct SolveLimits {
-    // Per search. The two run one after the other, and at this many states
-    // one stays within about 1 GiB (at most 28 bytes a record with sixteen
-    // crates, 5 a slot of an index that is not grown past it, 8 a queue entry).
+    // Per search (the moves search counts both its ends). The two run one
+    // after the other, and at this many states one stays well within 1 GiB
+    // (at most 28 bytes a record with sixteen crates, 4 a slot of an index
+    // that is not grown past 2^25 slots, 4 a queue entry).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
 };
@@ -33,11 +35,12 @@ struct SolveResult {
     int crates = 0;
     int pushes = 0;
     int moves = 0;
-    bool moves_optimal = false;  // false when the second search hit a limit
+    bool moves_optimal = false;  // false when the moves search hit a limit
     std::string solution;        // u d l r walking, U D L R pushing
     std::uint64_t states = 0;    // states stored by both searches
     double seconds = 0.0;
-    std::size_t peak_bytes = 0;  // the larger search's table and queue at their fullest
+    std::size_t peak_bytes = 0;  // the larger search's tables and queues at their fullest
+    std::uint64_t peak_states = 0;  // the states of that search
     std::string reason;          // for Invalid and Unknown
 };
 

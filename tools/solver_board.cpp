@@ -39,6 +39,7 @@ std::string build_board(const TextLevel& level, Board& b) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < f.size(); ++s)
             if (dist[static_cast<std::size_t>(s)] < far) b.live[static_cast<std::size_t>(s)] = 1;
+    player_distances(b, SquareSet{}, b.with_player);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
     if (stuck) return "-a crate stands where it can never reach a storage place";
@@ -66,6 +67,73 @@ void pull_distances(const Board& b, const SquareSet& blocked, std::vector<std::v
                 queue.push_back(p);
             }
         }
+    }
+}
+
+void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) {
+    const int n = b.floor.size();
+    const auto un = static_cast<std::size_t>(n);
+    auto next = [&](int s, int d) {
+        const int t = b.next(s, d);
+        return t >= 0 && blocked.test(t) ? -1 : t;
+    };
+    out.size = n;
+    // The pieces: the player's reach with s blocked, from each side of s not
+    // yet in one. A blocked square holds its crate for good; its one piece is 0.
+    out.sides.assign(un * un, 4);
+    std::vector<int> queue;
+    Reach reach(b.floor);
+    for (int s = 0; s < n; ++s) {
+        std::uint8_t* piece = &out.sides[static_cast<std::size_t>(s) * un];
+        if (blocked.test(s)) {
+            std::fill(piece, piece + n, std::uint8_t{0});
+            continue;
+        }
+        SquareSet walls = blocked;
+        walls.set(s);
+        for (int d = 0; d < 4; ++d) {
+            const int start = next(s, d);
+            if (start < 0 || piece[start] != 4) continue;
+            reach.run(walls, start);
+            for (int k = 0; k < reach.count(); ++k) piece[reach.order()[static_cast<std::size_t>(k)]] = static_cast<std::uint8_t>(d);
+        }
+    }
+    // Backwards from each storage place over (crate square, piece): the crate
+    // came from the square beyond one side of its piece, pushed from the
+    // square beyond that, which lies in some piece around the earlier square.
+    out.distance.assign(b.target_list.size(), std::vector<int>(un * 4, far));
+    for (std::size_t k = 0; k < b.target_list.size(); ++k) {
+        std::vector<int>& dist = out.distance[k];
+        const int t = b.target_list[k];
+        queue.clear();
+        for (int d = 0; d < 4; ++d) {
+            dist[static_cast<std::size_t>(t * 4 + d)] = 0;
+            if (next(t, d) >= 0) queue.push_back(t * 4 + d);
+        }
+        if (blocked.test(t)) continue;
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const int to = queue[q] / 4, piece = queue[q] % 4;
+            if (out.side(to, next(to, piece)) != piece) continue;  // not a piece's name
+            const int here = dist[static_cast<std::size_t>(queue[q])];
+            for (int e = 0; e < 4; ++e) {
+                // After the push the player stands on side e of the crate's square.
+                const int from = next(to, e);
+                if (from < 0 || out.side(to, from) != piece) continue;
+                const int behind = next(from, e);
+                if (behind < 0) continue;
+                const int before = out.side(from, behind);
+                const auto at = static_cast<std::size_t>(from * 4 + before);
+                if (dist[at] != far) continue;
+                dist[at] = here + 1;
+                queue.push_back(from * 4 + before);
+            }
+        }
+        // Every side of a piece answers for it.
+        for (int s = 0; s < n; ++s)
+            for (int d = 0; d < 4; ++d) {
+                const int t2 = next(s, d);
+                if (t2 >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + out.side(s, t2))];
+            }
     }
 }
 

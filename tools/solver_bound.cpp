@@ -6,7 +6,7 @@
 
 namespace trulen::levels::solver {
 
-Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), dist_(&b.push_distance) {
+Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), table_(&b.with_player) {
     const auto n1 = static_cast<std::size_t>(n_ + 1);
     cost_.assign(n1 * n1, 0);
     u_.assign(n1, 0);
@@ -18,10 +18,9 @@ Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), dist_(&b.push_dista
     saved_row_.assign(n1, 0);
 }
 
-void Matcher::fill_row(int row, int square, std::vector<int>& cost) const {
-    for (int j = 1; j <= n_; ++j)
-        cost[static_cast<std::size_t>(row * (n_ + 1) + j)] =
-            (*dist_)[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(square)];
+void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) const {
+    int* out = &cost[static_cast<std::size_t>(row * (n_ + 1))];
+    for (int j = 1; j <= n_; ++j) out[j] = table_->pushes(j - 1, square, player);
 }
 
 // One augmenting path for `row`, which is unmatched and whose potential
@@ -69,36 +68,36 @@ int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) cons
 
 void Matcher::stand(const SquareSet& frozen) {
     if (frozen == SquareSet{}) {
-        dist_ = &b_.push_distance;
+        table_ = &b_.with_player;
         return;
     }
     auto& slot = walled_[frozen];
     if (!slot) {
-        slot = std::make_unique<std::vector<std::vector<int>>>();
-        pull_distances(b_, frozen, *slot);
-        table_bytes_ += b_.target_list.size() * static_cast<std::size_t>(b_.floor.size()) * sizeof(int) + 96;
+        slot = std::make_unique<PushTable>();
+        player_distances(b_, frozen, *slot);
+        table_bytes_ += slot->bytes() + 96;
     }
-    dist_ = slot.get();
+    table_ = slot.get();
 }
 
-int Matcher::match(const std::vector<int>& squares) {
+int Matcher::match(const std::vector<int>& squares, int player) {
     std::fill(u_.begin(), u_.end(), 0);
     std::fill(v_.begin(), v_.end(), 0);
     std::fill(p_.begin(), p_.end(), 0);
-    for (int i = 1; i <= n_; ++i) fill_row(i, squares[static_cast<std::size_t>(i - 1)], cost_);
+    for (int i = 1; i <= n_; ++i) fill_row(i, squares[static_cast<std::size_t>(i - 1)], player, cost_);
     int sum = 0;
     for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
     total_ = sum;
     return sum;
 }
 
-int Matcher::after_push(int row, int to) {
+int Matcher::after_push(int row, int from, int to) {
     const int i = row + 1, w = n_ + 1;
     if (total_ < far) {
         int column = 1;
         while (p_[static_cast<std::size_t>(column)] != i) ++column;
         const int was = cost_[static_cast<std::size_t>(i * w + column)];
-        const int now = (*dist_)[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(to)];
+        const int now = table_->pushes(column - 1, to, from);
         if (now == was - 1) return total_ - 1;
     }
     // The parent's cost matrix takes the moved crate's row for this one call
@@ -107,7 +106,7 @@ int Matcher::after_push(int row, int to) {
     u2_ = u_;
     v2_ = v_;
     p2_ = p_;
-    fill_row(i, to, cost_);
+    fill_row(i, to, from, cost_);
     for (int j = 1; j <= n_; ++j)
         if (p2_[static_cast<std::size_t>(j)] == i) p2_[static_cast<std::size_t>(j)] = 0;
     // The other rows' reduced costs are untouched; the new row's potential is

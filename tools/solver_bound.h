@@ -1,9 +1,10 @@
 // The lower bound: a minimum-cost matching of crates to storage places.
 //
 // Each crate needs at least its push distance to the storage place it ends
-// on, and no two crates share one, so the cheapest assignment (Hungarian
-// method, with the push distances as costs) never overestimates the pushes
-// left; no assignment at all (a cost of `far` or more) means the crates can
+// on (alone in the room, the player where he stands: the board's
+// player_distance), and no two crates share one, so the cheapest assignment
+// (Hungarian method, with the push distances as costs) never overestimates
+// the pushes left; no assignment at all (a cost of `far` or more) means the crates can
 // never all be stored. A push moves one crate, so a child's matching starts
 // from its parent's: the moved crate's row is taken out and matched again,
 // one augmenting path instead of a whole new assignment. A push changes
@@ -11,11 +12,12 @@
 // cheaper by more than one: when the crate's own assignment got one cheaper,
 // the parent's assignment is still a cheapest one and nothing is searched.
 //
-// Crates frozen on storage places never move again, so they are walls for
-// the others: the distances then come from pulls around them (one table per
-// set of such crates, kept for the search). More walls never shorten a
-// distance and a frozen crate stays frozen, so a child's bound under its
-// parent's walls is still at least the parent's less one.
+// Crates frozen on storage places never move again, so they are walls of
+// the one-crate game for the others (one table per set of such crates, kept
+// for the search). More walls never shorten a distance, a frozen crate stays
+// frozen, and a push changes no other crate's piece of the floor, so a
+// child's bound under its parent's walls is still at least the parent's less
+// one.
 #pragma once
 
 #include <memory>
@@ -30,13 +32,14 @@ class Matcher {
 public:
     explicit Matcher(const Board& b);
 
-    // Matches the crates on `squares` (one row each) from scratch and keeps
-    // the result as the parent of later calls to after_push.
-    int match(const std::vector<int>& squares);
+    // Matches the crates on `squares` (one row each), the player on square
+    // `player`, from scratch and keeps the result as the parent of later
+    // calls to after_push.
+    int match(const std::vector<int>& squares, int player);
 
-    // The bound after the crate of row `row` moved to square `to`; the
-    // parent's matching stays as it was.
-    int after_push(int row, int to);
+    // The bound after the crate of row `row` moved from square `from` to
+    // `to` (the player now on `from`); the parent's matching stays as it was.
+    int after_push(int row, int from, int to);
 
     // The crates standing for good from now on (match and after_push use
     // them as walls until the next call).
@@ -51,14 +54,15 @@ private:
         }
     };
 
-    void fill_row(int row, int square, std::vector<int>& cost) const;
+    void fill_row(int row, int square, int player, std::vector<int>& cost) const;
     int augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
     int total(const std::vector<int>& cost, const std::vector<int>& p) const;
 
     const Board& b_;
     int n_;
-    const std::vector<std::vector<int>>* dist_;  // [storage place][square]
-    std::unordered_map<SquareSet, std::unique_ptr<std::vector<std::vector<int>>>, SetHash> walled_;
+    const PushTable* table_;  // the walls', or theirs and the standing crates'
+
+    std::unordered_map<SquareSet, std::unique_ptr<PushTable>, SetHash> walled_;
     std::size_t table_bytes_ = 0;
     std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
     int total_ = 0;                           // its cost

@@ -8,9 +8,11 @@
 // crates: whatever other pushes came first never touch the corral or its
 // fence, so that push can be made first and the rest after it with as many
 // pushes in all. Only those pushes are searched. With none of them possible
-// the corral can never be opened: a deadlock. Other pushes on the fence, a
-// crate of another region in the way, or a fence push from floor the player
-// cannot reach make the corral unusable here, never wrongly pruned. This
+// the corral can never be opened: a deadlock. A fence push from or into
+// another piece of unreached floor joins that piece to the corral (nothing
+// outside can reach either before a fence push, so the argument holds for
+// the union). Other pushes on the fence or a crate of another region in the
+// way make the corral unusable here, never wrongly pruned. This
 // keeps the fewest pushes, not the fewest moves, so only the search by reach
 // uses it.
 //
@@ -27,8 +29,7 @@
 // pushed (a corral the push did not touch had the same fence and the same
 // player's room in the parent) and of small corrals only. Answers are kept
 // by the fence and the player's room, and a dead answer's positions are all
-// dead too. A dead position is dead in either search, so the moves search
-// asks too, with a smaller bound.
+// dead too. A dead position is dead for any search.
 #pragma once
 
 #include <vector>
@@ -63,6 +64,11 @@ public:
     static constexpr std::size_t max_area = 24;
 
 private:
+    struct Region {
+        SquareSet area, fence;
+        bool open_goal = false;
+    };
+
     // The player's square names his room in a position of the fence's crates
     // alone: any square of it will do, so the same answer may be kept under
     // the square that named his region among all crates.
@@ -115,6 +121,7 @@ private:
     std::vector<std::uint32_t> label_;
     std::uint32_t stamp_ = 0;
     std::vector<int> area_;
+    std::vector<Region> regions_;
     // The search of a fence.
     Deadlocks deadlocks_;
     Reach reach_;

@@ -1,16 +1,14 @@
-// The A* searches by reach and by exact player square.
+// The A* search by the player's reach.
 #include "solver_search.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
 
 namespace trulen::levels::solver {
 
-Search::Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
-               std::chrono::steady_clock::time_point deadline)
-    : b_(b), exact_(exact), push_bound_(push_bound), limits_(limits), deadline_(deadline), matcher_(b),
-      deadlocks_(b), corrals_(b, exact ? 4 : 16), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+Search::Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+    : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
+      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::pack(const SquareSet& crates, int player) {
@@ -29,18 +27,39 @@ void Search::unpack(const std::uint8_t* key) {
 }
 
 void Search::queue(std::uint32_t index) {
-    // By reach: pushes plus bound, then deeper first. By moves: moves plus
-    // bound, then deeper first; sixteen bits each.
-    const int pushes = table_.pushes(index), bound = table_.bound(index);
-    const int first = exact_ ? table_.moves(index) + bound : pushes + bound;
-    const auto key = static_cast<std::uint64_t>(first) << 16 | static_cast<std::uint64_t>(0xFFFF - pushes);
-    open_.push_back(key << 32 | index);
-    std::push_heap(open_.begin(), open_.end(), std::greater<Entry>{});
+    const auto pushes = static_cast<std::size_t>(table_.pushes(index));
+    const std::size_t f = pushes + static_cast<std::size_t>(table_.bound(index));
+    if (f >= open_.size()) open_.resize(f + 1);
+    if (pushes >= open_[f].size()) open_[f].resize(pushes + 1);
+    open_[f][pushes].push_back(index);
+    lowest_ = std::min(lowest_, f);
+    ++open_entries_;
+}
+
+bool Search::pop(std::uint32_t& index) {
+    for (; lowest_ < open_.size(); ++lowest_) {
+        auto& by_pushes = open_[lowest_];
+        while (!by_pushes.empty()) {
+            std::deque<std::uint32_t>& bucket = by_pushes.back();
+            const auto pushes = static_cast<int>(by_pushes.size() - 1);
+            while (!bucket.empty()) {
+                const std::uint32_t i = bucket.back();
+                bucket.pop_back();
+                --open_entries_;
+                if (!table_.closed(i) && table_.pushes(i) == pushes) {
+                    index = i;
+                    return true;
+                }
+            }
+            by_pushes.pop_back();
+        }
+    }
+    return false;
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_.capacity() * sizeof(Entry) + matcher_.bytes() +
-                                         corrals_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * 640 +
+                                            matcher_.bytes() + corrals_.bytes());
 }
 
 Outcome Search::run() {
@@ -58,9 +77,9 @@ Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
     matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
-    const int h = matcher_.match(rows_);
+    const int player = parent_reach_.run(b_.crates, b_.player);
+    const int h = matcher_.match(rows_, player);
     if (h >= far) return Outcome::Exhausted;
-    const int player = exact_ ? b_.player : parent_reach_.run(b_.crates, b_.player);
     pack(b_.crates, player);
     const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
     table_.set_parent(root, StateTable::none);
@@ -68,11 +87,7 @@ Outcome Search::search() {
     queue(root);
     std::uint64_t pops = 0;
     Outcome outcome = Outcome::Exhausted;
-    while (!open_.empty()) {
-        std::pop_heap(open_.begin(), open_.end(), std::greater<Entry>{});
-        const auto i = static_cast<std::uint32_t>(open_.back());
-        open_.pop_back();
-        if (table_.closed(i)) continue;
+    for (std::uint32_t i = 0; pop(i);) {
         table_.close(i);
         if (table_.bound(i) == 0) {
             // Only a solved position has no pushes left to make.
@@ -103,12 +118,10 @@ bool Search::expand(std::uint32_t index) {
     const int parent_moves = table_.moves(index);
     const int first = parent_reach_.run(crates_, player);
     SquareSet fence, inside;
-    Corrals::Verdict corral = Corrals::Verdict::AnyPush;
-    if (!exact_) corral = corrals_.examine(crates_, parent_reach_, fence, inside);
+    const Corrals::Verdict corral = corrals_.examine(crates_, parent_reach_, fence, inside);
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
-    // A dead corral is dead in either search; only one the last push touched
-    // can be new.
+    // Dead corrals: only one the last push touched can be new.
     int moved = -1;
     if (const std::uint32_t up = table_.parent(index); up != StateTable::none) {
         // Both keys hold the crates in rising order.
@@ -128,16 +141,10 @@ bool Search::expand(std::uint32_t index) {
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
-    if (exact_) {
-        // Every child's index slot is a cache miss more often than not: ask
-        // for all of them before the first is needed.
-        for (int s : rows_)
-            for (int d = 0; d < 4; ++d) {
-                const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
-                if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to)) continue;
-                table_.prefetch(crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s));
-            }
-    }
+    if (pushes > 0xFFFF) return false;
+    // The children's index slots are cache misses more often than not: all
+    // are asked for before the first is needed.
+    moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -148,42 +155,42 @@ bool Search::expand(std::uint32_t index) {
             child.reset(s);
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
-            // Moves only count in the search over exact squares; the other one
-            // keeps them as a rough tie-break and lets them saturate.
-            int moves = parent_moves + parent_reach_.distance(behind) + 1;
-            if (!exact_) moves = std::min(moves, 0xFFFF);
-            if (pushes > 0xFFFF || moves > 0xFFFF) return false;
-            const int child_player = exact_ ? s : region_after_push(first, s, to, child);
-            pack(child, child_player);
+            const int child_player = region_after_push(first, s, to, child);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
-            const std::uint32_t old = table_.find(key_.data(), hash);
-            if (old != StateTable::none) {
-                const bool fewer_pushes = pushes < table_.pushes(old);
-                const bool better = fewer_pushes || (pushes == table_.pushes(old) && exact_ && moves < table_.moves(old));
-                // By reach a popped state is final. By moves it is not when fewer
-                // pushes reach it: only the fewest pushes to a state can be part
-                // of a fewest-push solution, so it is searched again from there.
-                if (!better || (table_.closed(old) && !(exact_ && fewer_pushes))) continue;
-                table_.set_parent(old, index);
-                table_.set_pushes(old, pushes);
-                table_.set_moves(old, moves);
-                table_.reopen(old);
-                queue(old);
-                continue;
-            }
-            if (!matched) matcher_.match(rows_), matched = true;
-            const int h = matcher_.after_push(row, to);
-            if (h >= far || pushes + h > push_bound_) continue;
-            // The order keys have sixteen bits; past them the search gives up
-            // rather than order wrongly.
-            if (table_.size() >= limits_.max_states || (exact_ ? moves : pushes) + h > 0xFFFF) return false;
-            const std::uint32_t fresh = table_.add(key_.data(), hash);
-            table_.set_parent(fresh, index);
-            table_.set_pushes(fresh, pushes);
-            table_.set_moves(fresh, moves);
-            table_.set_bound(fresh, h);
-            queue(fresh);
+            table_.prefetch(hash);
+            // Moves are kept only for the record; they saturate.
+            moves_.push_back({row, s, to, child_player, std::min(parent_moves + parent_reach_.distance(behind) + 1, 0xFFFF), hash});
         }
+    }
+    for (const Move& m : moves_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack(child, m.player);
+        const std::uint32_t old = table_.find(key_.data(), m.hash);
+        if (old != StateTable::none) {
+            // A popped state is final.
+            if (pushes >= table_.pushes(old) || table_.closed(old)) continue;
+            table_.set_parent(old, index);
+            table_.set_pushes(old, pushes);
+            table_.set_moves(old, m.moves);
+            table_.reopen(old);
+            queue(old);
+            continue;
+        }
+        if (!matched) matcher_.match(rows_, player), matched = true;
+        const int h = matcher_.after_push(m.row, m.from, m.to);
+        if (h >= far) continue;
+        // The order keys have sixteen bits; past them the search gives up
+        // rather than order wrongly.
+        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
+            return false;
+        const std::uint32_t fresh = table_.add(key_.data(), m.hash);
+        table_.set_parent(fresh, index);
+        table_.set_pushes(fresh, pushes);
+        table_.set_moves(fresh, m.moves);
+        table_.set_bound(fresh, h);
+        queue(fresh);
     }
     return true;
 }

@@ -1,20 +1,16 @@
-// The search: A* over pushes, fewest pushes first.
+// The search for the fewest pushes: A* over pushes.
 //
-// A state is the crates plus where the player stands. Searched by reach, the
-// player is only the region he can walk in (named by its lowest square): one
-// state per region, which proves the fewest pushes soonest. Searched exactly,
-// he stands where the last push left him, and the fewest pushes P are known
-// from the first search: states whose pushes plus bound exceed P stay out, so
-// every solution left has exactly P pushes, and the states are ordered by
-// moves plus bound (each push left is one move at least): the first solved
-// state popped has the fewest moves. Only the fewest pushes to a state can be
-// part of such a solution, so a state reached later with fewer pushes is
-// searched again. Both orders prefer deeper states among equals, which
-// reaches the goal with fewer pops. The bound is consistent (a push changes
-// it by at most one), so by reach a state once popped is never improved on.
+// A state is the crates plus the region the player can walk in (named by
+// its lowest square): one state per region, which proves the fewest pushes
+// soonest. States are ordered by pushes plus bound, deeper ones first among
+// equals, which reaches the goal with fewer pops. The bound is consistent (a
+// push changes it by at most one), so a state once popped is never improved
+// on. Corral pruning keeps one fewest-push solution; the fewest moves among
+// them are solver_meet's.
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -31,8 +27,7 @@ enum class Outcome { Found, Exhausted, Limit };
 
 class Search {
 public:
-    Search(const Board& b, bool exact, int push_bound, const SolveLimits& limits,
-           std::chrono::steady_clock::time_point deadline);
+    Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
 
     Outcome run();
     bool out_of_memory() const { return out_of_memory_; }
@@ -42,8 +37,6 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    // An open entry: the order key in the high half, the state in the low one.
-    using Entry = std::uint64_t;
 
     Outcome search();
     bool expand(std::uint32_t index);
@@ -54,19 +47,28 @@ private:
     void note_bytes();
 
     const Board& b_;
-    bool exact_;
-    int push_bound_;
     SolveLimits limits_;
     std::chrono::steady_clock::time_point deadline_;
     Matcher matcher_;
     Deadlocks deadlocks_;
     Corrals corrals_;
     StateTable table_;
-    std::vector<Entry> open_;  // a binary heap, smallest first; an entry is stale once its state is closed
+    // The open states by pushes plus bound, then by pushes, one bucket for
+    // each pair: the lowest sum first and among equals the most pushes, the
+    // latest on top. An entry is stale once its state is closed or reached
+    // with fewer pushes.
+    std::vector<std::vector<std::deque<std::uint32_t>>> open_;
+    std::size_t open_entries_ = 0, lowest_ = 0;
+    bool pop(std::uint32_t& index);
     Reach parent_reach_, child_reach_;
     SquareSet crates_;         // of the state being expanded
     std::vector<int> rows_;    // its crates' squares in rising order
     std::vector<std::uint8_t> key_;
+    struct Move {
+        int row, from, to, player, moves;  // the crate's row and squares, the player's region after it
+        std::uint64_t hash;
+    };
+    std::vector<Move> moves_;  // of the state being expanded
     std::uint32_t goal_ = StateTable::none;
     std::size_t peak_bytes_ = 0;
     bool out_of_memory_ = false;

@@ -31,7 +31,6 @@ std::uint64_t player_key(int square) { return zobrist.player[static_cast<std::si
 StateTable::StateTable(int crates)
     : crates_(crates), key_size_(static_cast<std::size_t>(crates) + 1), stride_(key_size_ + 11) {
     index_.assign(std::size_t{1} << 12, 0);
-    tags_.assign(index_.size(), 0);
 }
 
 std::uint64_t StateTable::hash_of(const std::uint8_t* key, int crates) {
@@ -42,10 +41,10 @@ std::uint64_t StateTable::hash_of(const std::uint8_t* key, int crates) {
 
 std::uint32_t StateTable::find(const std::uint8_t* key, std::uint64_t hash) const {
     const std::size_t mask = index_.size() - 1;
-    const auto tag = static_cast<std::uint8_t>(hash >> 56);
+    const auto tag = static_cast<std::uint32_t>(hash >> 59);
     for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
-        if (tags_[slot] != tag) continue;
-        const std::uint32_t i = index_[slot] - 1;
+        if ((index_[slot] & 31) != tag) continue;
+        const std::uint32_t i = (index_[slot] >> 5) - 1;
         if (std::memcmp(at(i), key, key_size_) == 0) return i;
     }
     return none;
@@ -68,18 +67,16 @@ void StateTable::place(std::uint32_t i, std::uint64_t hash) {
     const std::size_t mask = index_.size() - 1;
     std::size_t slot = hash & mask;
     while (index_[slot] != 0) slot = (slot + 1) & mask;
-    index_[slot] = i + 1;
-    tags_[slot] = static_cast<std::uint8_t>(hash >> 56);
+    index_[slot] = (i + 1) << 5 | static_cast<std::uint32_t>(hash >> 59);
 }
 
 void StateTable::grow() {
     index_.assign(index_.size() * 2, 0);
-    tags_.assign(index_.size(), 0);
     for (std::uint32_t i = 0; i < count_; ++i) place(i, hash_of(at(i), crates_));
 }
 
 std::size_t StateTable::bytes() const {
-    return blocks_.size() * (stride_ << block_bits) + index_.size() * (sizeof(std::uint32_t) + 1);
+    return blocks_.size() * (stride_ << block_bits) + index_.size() * sizeof(std::uint32_t);
 }
 
 }  // namespace trulen::levels::solver

@@ -4,9 +4,11 @@
 // each), the player's square, and what the search keeps of it: the state it
 // was reached from, its pushes and moves so far, its bound and whether it is
 // done. Records sit in fixed blocks, so a full table never copies them; an
-// open-addressing index of 32-bit record numbers finds them by their Zobrist
-// key, which is computed again from the record when the index grows. With
-// sixteen crates a state costs 28 bytes of record and about 7 of index.
+// open-addressing index finds them by their Zobrist key, which is computed
+// again from the record when the index grows. A slot is 32 bits: the record's
+// number and five bits of the key, so that most probes that miss never touch
+// a record and each probe is one memory access. With sixteen crates a state
+// costs 28 bytes of record and about 6 of index.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ std::uint64_t player_key(int square);
 class StateTable {
 public:
     static constexpr std::uint32_t none = UINT32_MAX;
+    // Record numbers have 27 bits in a slot.
+    static constexpr std::size_t max_records = (std::size_t{1} << 27) - 2;
 
     explicit StateTable(int crates);
 
@@ -30,10 +34,7 @@ public:
     std::uint32_t find(const std::uint8_t* key, std::uint64_t hash) const;
     std::uint32_t add(const std::uint8_t* key, std::uint64_t hash);
     // The index slot is a cache miss more often than not: ask for it early.
-    void prefetch(std::uint64_t hash) const {
-        __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
-        __builtin_prefetch(&tags_[hash & (tags_.size() - 1)]);
-    }
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&index_[hash & (index_.size() - 1)]); }
 
     const std::uint8_t* key(std::uint32_t i) const { return at(i); }
     std::uint32_t parent(std::uint32_t i) const { return load<std::uint32_t>(i, 0); }
@@ -74,8 +75,7 @@ private:
     std::size_t key_size_, stride_;
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
     std::size_t count_ = 0;
-    std::vector<std::uint32_t> index_;  // record number + 1, 0 for an empty slot
-    std::vector<std::uint8_t> tags_;    // the key's top byte per slot: most misses never touch a record
+    std::vector<std::uint32_t> index_;  // (record number + 1) << 5 | the key's top five bits, 0 for an empty slot
 };
 
 }  // namespace trulen::levels::solver

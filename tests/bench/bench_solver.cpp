@@ -3,7 +3,8 @@
 // levels solved to the fewest pushes and moves, the total time, the slowest
 // level, the states stored, bytes per state at the fullest search, and the
 // process's peak memory. A level whose title ends in "pushes P, moves M"
-// carries its proven figures; a result that differs is counted as wrong.
+// (or "pushes P") carries its proven figures; a result that differs is
+// counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [FILES]
 #include <sys/resource.h>
 
@@ -25,7 +26,7 @@ struct Totals {
     double seconds = 0, slowest = -1;
     std::string slowest_title;
     unsigned long long states = 0, slowest_states = 0;
-    double bytes_per_state = 0;  // of the level with the most states
+    double bytes_per_state = 0;  // of the larger search of the level with the most states
     unsigned long long most_states = 0;
 };
 
@@ -34,12 +35,17 @@ long peak_kib() {
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
 }
 
-// The figures at the end of a title: "..., pushes P, moves M".
+// The figures at the end of a title: "..., pushes P, moves M", or "...,
+// pushes P" where only the pushes are proven (moves is then -1).
 bool proven_figures(const std::string& title, int& pushes, int& moves) {
     const std::size_t at = title.rfind("pushes ");
     if (at == std::string::npos) return false;
     char tail = 0;
-    return std::sscanf(title.c_str() + at, "pushes %d, moves %d%c", &pushes, &moves, &tail) == 2;
+    moves = -1;
+    const int got = std::sscanf(title.c_str() + at, "pushes %d, moves %d%c", &pushes, &moves, &tail);
+    if (got == 2) return true;
+    moves = -1;
+    return std::sscanf(title.c_str() + at, "pushes %d%c", &pushes, &tail) == 1;
 }
 
 bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
@@ -61,13 +67,13 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
         int pushes = 0, moves = 0;
         const bool known = proven_figures(levels[i].title, pushes, moves);
         const bool wrong = known && r.status == SolveStatus::Solved &&
-                           (r.pushes != pushes || (r.moves_optimal && r.moves != moves));
+                           (r.pushes != pushes || (r.moves_optimal && moves >= 0 && r.moves != moves));
         t.solved += done && !wrong;
         t.wrong += wrong;
         if (r.seconds > t.slowest) t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
         if (r.states > t.most_states && r.states > 0) {
             t.most_states = r.states;
-            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(r.states);
+            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(std::max<std::uint64_t>(r.peak_states, 1));
         }
         std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s  %s%s\n", i + 1,
                     status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",

@@ -170,11 +170,11 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
 
 // A random small room, solvable or not: walls scattered in a closed box
 // (a wall on one square in `wall_one_in`), crates, storage places anywhere on
-// the floor (under a crate already there one time in `stored_one_in`) and the
-// player too. Empty when the floor is too small for them.
+// the floor (under a crate already there unless one time in `free_one_in`)
+// and the player too. Empty when the floor is too small for them.
 struct RoomShape {
     int least_width, widths, least_height, heights, least_crates, crate_counts;
-    unsigned wall_one_in, stored_one_in;
+    unsigned wall_one_in, free_one_in;
 };
 
 std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) {
@@ -194,21 +194,27 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
     auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
     for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
     for (int k = 0; k < crates; ++k) {
-        const std::size_t at = static_cast<std::size_t>(rng() % shape.stored_one_in == 0 ? k : crates + k);
+        const std::size_t at = static_cast<std::size_t>(rng() % shape.free_one_in != 0 ? k : crates + k);
         put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
     }
     put(static_cast<std::size_t>(2 * crates), '@');
     return rows;
 }
 
-// Random small rooms against the reference: one to three crates.
-TEST(Solver, RandomRoomsAsTheReference) {
-    std::mt19937 rng(20261224);
+// Random small rooms, solvable or not: walls scattered in a closed box, one to
+// three crates, storage places and the player anywhere on the floor; a wall
+// on one square in five, and in narrow rooms on one in three (corridors and
+// doors, where the player must get round a crate).
+class RandomRooms : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomRooms, SolvedAsTheReference) {
+    const unsigned walls = static_cast<unsigned>(GetParam());
+    std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls);
     int checked = 0, solvable = 0;
-    for (int round = 0; round < 3000 && (checked < 300 || solvable < 80); ++round) {
+    for (int round = 0; round < 6000 && (checked < 300 || solvable < 80); ++round) {
         const std::vector<std::string> rows = random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3,
-                                                                .least_crates = 1, .crate_counts = 3, .wall_one_in = 5,
-                                                                .stored_one_in = 2});
+                                                                .least_crates = 1, .crate_counts = 3, .wall_one_in = walls,
+                                                                .free_one_in = 2});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
@@ -222,6 +228,55 @@ TEST(Solver, RandomRoomsAsTheReference) {
     }
     EXPECT_GE(checked, 300);
     EXPECT_GE(solvable, 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(5, 3));
+
+// One crate alone: the bound knows where the player stands, so it is the
+// crate's fewest pushes exactly, also where the player must first get round
+// it (rooms with many walls, for corridors and doors). The pull distance
+// alone is lower in some of them.
+TEST(Bound, OneCrateAloneIsItsFewestPushes) {
+    std::mt19937 rng(1224);
+    int solvable = 0, above_pull = 0;
+    for (int round = 0; round < 20000 && (solvable < 200 || above_pull < 12); ++round) {
+        const int w = 5 + static_cast<int>(rng() % 4), h = 4 + static_cast<int>(rng() % 3);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::pair<int, int>> floor;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 4 != 0) {
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    floor.emplace_back(y, x);
+                }
+        if (floor.size() < 3) continue;
+        std::shuffle(floor.begin(), floor.end(), rng);
+        const char marks[3] = {'$', '.', '@'};
+        for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        solver::Board b;
+        const std::string problem = solver::build_board(level, b);
+        if (!problem.empty() && problem[0] != '-') continue;
+        const Reference ref = reference_search(level);
+        if (!problem.empty()) {
+            EXPECT_FALSE(ref.solved) << format_level(level);
+            continue;
+        }
+        const int crate = b.crates.count() == 1 ? [&] { int c = -1; b.crates.each([&](int s) { c = s; }); return c; }() : -1;
+        solver::Matcher matcher(b);
+        const int bound = matcher.match({crate}, b.player);
+        if (ref.solved) {
+            ++solvable;
+            EXPECT_EQ(bound, ref.pushes) << format_level(level);
+            above_pull += bound > b.push_distance[0][static_cast<std::size_t>(crate)];
+        } else {
+            EXPECT_GE(bound, solver::far) << format_level(level);
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(solvable, 200);
+    EXPECT_GE(above_pull, 12);
 }
 
 struct UnsolvableCase {
@@ -258,6 +313,33 @@ TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
     EXPECT_LE(r.states, 20u);
 }
 
+// With fewer states than the moves search needs, the fewest pushes are still
+// told, with a solution of that many pushes and its moves not claimed fewest.
+TEST(Solver, MovesSearchCutShortKeepsTheFewestPushes) {
+    const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved);
+    const SolveResult full = solve(level);
+    int cut_short = 0;
+    for (std::uint64_t cap = full.states - 1; cap > 0; cap = cap * 3 / 4) {
+        SolveLimits limits;
+        limits.max_states = cap;
+        const SolveResult r = solve(level, limits);
+        if (r.status != SolveStatus::Solved) break;
+        SCOPED_TRACE("states " + std::to_string(cap));
+        EXPECT_EQ(r.pushes, ref.pushes);
+        EXPECT_GE(r.moves, ref.moves);
+        if (r.moves_optimal) {
+            EXPECT_EQ(r.moves, ref.moves);
+        }
+        cut_short += !r.moves_optimal;
+        int pushes = 0;
+        EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
+        EXPECT_EQ(pushes, ref.pushes);
+    }
+    EXPECT_GT(cut_short, 0);
+}
+
 TEST(Solver, TimeLimitGivesUnknown) {
     SolveLimits limits;
     limits.max_seconds = 0;
@@ -277,9 +359,10 @@ TEST(Solver, OutOfMemoryGivesUnknown) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "no address space limit under the address sanitizer";
 #else
-    const std::vector<std::string> rows = {"###################", "#     #     #     #", "# $.*.*...        #",
-                                           "# $.**+*..  #     #", "#     #     # $ $ #", "### ##### ##### ###",
-                                           "#     #     #     #", "# $   $     # $$$ #", "#     #     #     #",
+    // Twelve crates in a wide store: millions of states before an answer.
+    const std::vector<std::string> rows = {"###################", "#     #     #     #", "#  *..*...      $ #",
+                                           "#  .$*.* .  #   $ #", "#     #@$   #     #", "### ##### ##### ###",
+                                           "#     #     # $   #", "#      $    # $ $ #", "#     #     #     #",
                                            "###################"};
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -335,6 +418,10 @@ const CorralCase corral_cases[] = {
     {"a_crate_of_another_corral_behind_the_fence", {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
      solver::Corrals::Verdict::OnlyInto, {{1, 3}}, {{1, 4}}},
     {"fence_that_cannot_be_pushed_in", {"#####", "###.#", "#@ $#", "#####"}, solver::Corrals::Verdict::Deadlock, {}, {}},
+    // The second crate is pushed only from the first corral into the second:
+    // the two are one, and the crate in the player's room waits.
+    {"two_corrals_one_fence_push_apart", {"##########", "#@ $ $ ..#", "#  #######", "#   $.   #", "##########"},
+     solver::Corrals::Verdict::OnlyInto, {{1, 3}, {1, 5}}, {{1, 4}, {1, 6}, {1, 7}, {1, 8}}},
 };
 
 class Corral : public ::testing::TestWithParam<CorralCase> {};
@@ -406,7 +493,7 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
     for (int round = 0; round < 4000; ++round) {
         const std::vector<std::string> rows = random_room(rng, {.least_width = 4, .widths = 4, .least_height = 3, .heights = 3,
                                                                 .least_crates = 2, .crate_counts = 2, .wall_one_in = 4,
-                                                                .stored_one_in = 3});
+                                                                .free_one_in = 3});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         solver::Board b;
@@ -458,10 +545,10 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     std::vector<int> rows;
     b.crates.each([&](int s) { rows.push_back(s); });
     solver::Matcher matcher(b);
-    const int open = matcher.match(rows);
+    const int open = matcher.match(rows, b.player);
     EXPECT_LT(open, solver::far);
     matcher.stand(standing);
-    const int walled = matcher.match(rows);
+    const int walled = matcher.match(rows, b.player);
     EXPECT_GE(walled, open);
     EXPECT_EQ(walled >= solver::far, c.dead);
     const Reference ref = reference_search(level);
