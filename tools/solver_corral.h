@@ -29,7 +29,8 @@
 // pushed (a corral the push did not touch had the same fence and the same
 // player's room in the parent) and of small corrals only. Answers are kept
 // by the fence and the player's room, and a dead answer's positions are all
-// dead too. A dead position is dead for any search.
+// dead too. A dead position is dead for any search: the moves search's
+// forward side asks too (solver_meet), with a smaller bound.
 #pragma once
 
 #include <vector>
