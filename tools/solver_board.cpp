@@ -80,7 +80,7 @@ void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) 
     out.size = n;
     // The pieces: the player's reach with s blocked, from each side of s not
     // yet in one. A blocked square holds its crate for good; its one piece is 0.
-    out.sides.assign(un * un, 4);
+    out.sides.assign(un * un, PushTable::cut_off);
     std::vector<int> queue;
     Reach reach(b.floor);
     for (int s = 0; s < n; ++s) {
@@ -93,7 +93,7 @@ void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) 
         walls.set(s);
         for (int d = 0; d < 4; ++d) {
             const int start = next(s, d);
-            if (start < 0 || piece[start] != 4) continue;
+            if (start < 0 || piece[start] != PushTable::cut_off) continue;
             reach.run(walls, start);
             for (int k = 0; k < reach.count(); ++k) piece[reach.order()[static_cast<std::size_t>(k)]] = static_cast<std::uint8_t>(d);
         }
@@ -101,18 +101,18 @@ void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) 
     // Backwards from each storage place over (crate square, piece): the crate
     // came from the square beyond one side of its piece, pushed from the
     // square beyond that, which lies in some piece around the earlier square.
-    out.distance.assign(b.target_list.size(), std::vector<int>(un * 4, far));
+    constexpr int m = PushTable::pieces;
+    out.distance.assign(b.target_list.size(), std::vector<int>(un * m, far));
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
         std::vector<int>& dist = out.distance[k];
         const int t = b.target_list[k];
         queue.clear();
-        for (int d = 0; d < 4; ++d) {
-            dist[static_cast<std::size_t>(t * 4 + d)] = 0;
-            if (next(t, d) >= 0) queue.push_back(t * 4 + d);
-        }
+        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(t * m + d)] = 0;
+        for (int d = 0; d < 4; ++d)
+            if (next(t, d) >= 0) queue.push_back(t * m + d);
         if (blocked.test(t)) continue;
         for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int to = queue[q] / 4, piece = queue[q] % 4;
+            const int to = queue[q] / m, piece = queue[q] % m;
             if (out.side(to, next(to, piece)) != piece) continue;  // not a piece's name
             const int here = dist[static_cast<std::size_t>(queue[q])];
             for (int e = 0; e < 4; ++e) {
@@ -122,17 +122,17 @@ void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) 
                 const int behind = next(from, e);
                 if (behind < 0) continue;
                 const int before = out.side(from, behind);
-                const auto at = static_cast<std::size_t>(from * 4 + before);
+                const auto at = static_cast<std::size_t>(from * m + before);
                 if (dist[at] != far) continue;
                 dist[at] = here + 1;
-                queue.push_back(from * 4 + before);
+                queue.push_back(from * m + before);
             }
         }
         // Every side of a piece answers for it.
         for (int s = 0; s < n; ++s)
             for (int d = 0; d < 4; ++d) {
                 const int t2 = next(s, d);
-                if (t2 >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + out.side(s, t2))];
+                if (t2 >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + out.side(s, t2))];
             }
     }
 }

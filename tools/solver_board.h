@@ -34,14 +34,20 @@ struct Board;
 // The one-crate game's fewest pushes to each storage place, by the crate's
 // square and the piece of the floor around it that holds the player.
 struct PushTable {
+    // A piece is named by the lowest side of the crate it touches; `cut_off`
+    // names the floor that touches none (walled off by standing crates): the
+    // player there never gets to the crate, which stays where it is.
+    static constexpr int cut_off = 4, pieces = 5;
     std::vector<std::uint8_t> sides;            // [crate square * size + player square]: the piece's name
-    std::vector<std::vector<int>> distance;     // [storage place][square * 4 + piece], `far` when none
+    std::vector<std::vector<int>> distance;     // [storage place][square * pieces + piece], `far` when none
     int size = 0;
     int side(int s, int p) const { return sides[static_cast<std::size_t>(s * size + p)]; }
     int pushes(int target_index, int s, int p) const {
-        return distance[static_cast<std::size_t>(target_index)][static_cast<std::size_t>(s * 4 + side(s, p))];
+        return distance[static_cast<std::size_t>(target_index)][static_cast<std::size_t>(s * pieces + side(s, p))];
     }
-    std::size_t bytes() const { return sides.size() + distance.size() * static_cast<std::size_t>(size) * 4 * sizeof(int); }
+    std::size_t bytes() const {
+        return sides.size() + distance.size() * static_cast<std::size_t>(size) * pieces * sizeof(int);
+    }
 };
 
 // The table with the squares of `blocked` as walls (crates standing on

@@ -19,33 +19,33 @@ Board reverse_of(const Board& b) {
     r.targets = b.crates;
     const int n = b.floor.size();
     PushTable& t = r.with_player;  // the pieces stay those of the walls
-    t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * 4, far));
+    constexpr int m = PushTable::pieces;
+    t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * m, far));
     std::vector<int> queue;
     for (std::size_t k = 0; k < r.target_list.size(); ++k) {
         std::vector<int>& dist = t.distance[k];
         const int a = r.target_list[k];
         queue.clear();
-        for (int d = 0; d < 4; ++d) {
-            dist[static_cast<std::size_t>(a * 4 + d)] = 0;
-            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * 4 + d);
-        }
+        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(a * m + d)] = 0;
+        for (int d = 0; d < 4; ++d)
+            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * m + d);
         for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int y = queue[q] / 4, piece = queue[q] % 4;
+            const int y = queue[q] / m, piece = queue[q] % m;
             for (int e = 0; e < 4; ++e) {
                 // A push from z in this piece over y onto c.
                 const int z = b.next(y, e ^ 1), c = b.next(y, e);
                 if (z < 0 || c < 0 || t.side(y, z) != piece) continue;
                 const int after = t.side(c, y);
-                const auto at = static_cast<std::size_t>(c * 4 + after);
+                const auto at = static_cast<std::size_t>(c * m + after);
                 if (dist[at] != far) continue;
                 dist[at] = dist[static_cast<std::size_t>(queue[q])] + 1;
-                queue.push_back(c * 4 + after);
+                queue.push_back(c * m + after);
             }
         }
         for (int s = 0; s < n; ++s)
             for (int d = 0; d < 4; ++d) {
                 const int u = b.next(s, d);
-                if (u >= 0) dist[static_cast<std::size_t>(s * 4 + d)] = dist[static_cast<std::size_t>(s * 4 + t.side(s, u))];
+                if (u >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + t.side(s, u))];
             }
     }
     return r;

@@ -201,20 +201,27 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
     return rows;
 }
 
-// Random small rooms, solvable or not: walls scattered in a closed box, one to
-// three crates, storage places and the player anywhere on the floor; a wall
-// on one square in five, and in narrow rooms on one in three (corridors and
-// doors, where the player must get round a crate).
-class RandomRooms : public ::testing::TestWithParam<int> {};
+// Random small rooms, solvable or not: walls scattered in a closed box,
+// crates, storage places and the player anywhere on the floor; one to three
+// crates with a wall on one square in five, and in narrow rooms on one in
+// three (corridors and doors, where the player must get round a crate); and
+// three or four crates in narrow rooms, where pairs freeze on their places.
+struct RoomKind {
+    unsigned walls;     // one square in this many
+    int fewest, most;   // crates
+};
+
+class RandomRooms : public ::testing::TestWithParam<RoomKind> {};
 
 TEST_P(RandomRooms, SolvedAsTheReference) {
-    const unsigned walls = static_cast<unsigned>(GetParam());
-    std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls);
+    const unsigned walls = GetParam().walls;
+    const int fewest = GetParam().fewest, most = GetParam().most;
+    std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls + static_cast<unsigned>(10 * fewest));
     int checked = 0, solvable = 0;
     for (int round = 0; round < 6000 && (checked < 300 || solvable < 80); ++round) {
-        const std::vector<std::string> rows = random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3,
-                                                                .least_crates = 1, .crate_counts = 3, .wall_one_in = walls,
-                                                                .free_one_in = 2});
+        const std::vector<std::string> rows =
+            random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3, .least_crates = fewest,
+                              .crate_counts = most - fewest + 1, .wall_one_in = walls, .free_one_in = 2});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
@@ -230,7 +237,11 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
     EXPECT_GE(solvable, 80);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(5, 3));
+INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}),
+                         [](const ::testing::TestParamInfo<RoomKind>& kind) {
+                             return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
+                                    std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most);
+                         });
 
 // One crate alone: the bound knows where the player stands, so it is the
 // crate's fewest pushes exactly, also where the player must first get round
@@ -526,6 +537,10 @@ const StandingCase standing_cases[] = {
     {"frozen_crate_in_a_corner_closes_a_way_round",
      {"#######", "#*    #", "# ##$ #", "#  .  #", "#@    #", "#######"}, {{1, 1}}, false},
     {"crate_on_storage_that_can_still_move", {"#######", "#  *  #", "#  $ .#", "#@    #", "#######"}, {}, false},
+    // The two standing crates wall the player off the third, which can then
+    // never be pushed.
+    {"standing_crates_wall_the_player_off_a_crate",
+     {"########", "#  *####", "# ##.$*#", "# ## #*#", "# #### #", "## @   #", "########"}, {{2, 6}, {3, 6}}, true},
     {"frozen_block_fills_a_passage",
      {"#########", "#.   ####", "#    ####", "###**####", "###**####", "#    $  #", "#   @   #", "#########"}, {{3, 3}, {3, 4}, {4, 3}, {4, 4}}, true},
 };
