@@ -4,12 +4,12 @@
 // (solver_board: the room as squares, dead squares, push distances that know
 // which side of a crate the player is on), the lower bound (solver_bound: a
 // minimum matching of crates to storage places, updated per push), the
-// deadlock tests (solver_deadlock: frozen crates), corral pruning
-// (solver_corral), the transposition table (solver_table: packed states), the
-// search by the player's reach for the fewest pushes (solver_search), and the
-// search from both ends for the fewest moves within that push count
-// (solver_meet). grid.h holds the square graph and the reach flood that the
-// generator shares.
+// deadlock tests (solver_deadlock: frozen crates), corral pruning and dead
+// corrals (solver_corral), the transposition table (solver_table: packed
+// states), the search by the player's reach for the fewest pushes
+// (solver_search), and the search from both ends for the fewest moves within
+// that push count (solver_meet). grid.h holds the square graph and the reach
+// flood that the generator shares.
 #pragma once
 
 #include <cstdint>

@@ -75,7 +75,7 @@ SquareSet crates_of(const std::uint8_t* key, int n) {
 
 Meet::Meet(const Board& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
     : b_(b), reverse_(reverse_of(b)), push_count_(pushes), limits_(limits), deadline_(deadline), forward_matcher_(b),
-      backward_matcher_(reverse_), deadlocks_(b), forward_(b.crate_count), backward_(b.crate_count), reach_(b.floor),
+      backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count), reach_(b.floor),
       start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 int Meet::Side::top() {
@@ -121,7 +121,7 @@ void Meet::unpack(const std::uint8_t* key) {
 }
 
 void Meet::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes() + corrals_.bytes());
 }
 
 void Meet::offer(int walks, std::uint32_t forward, std::uint32_t backward) {
@@ -257,8 +257,21 @@ bool Meet::expand_forward(std::uint32_t i) {
     const int pushes = forward_.table.pushes(i), walks = forward_.table.moves(i);
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
-    reach_.run(crates_, player);
+    const int region = reach_.run(crates_, player);
     partners(true, i, pushes, walks, crate_hash);
+    // Dead corrals: only one the last push touched can be new.
+    int moved = -1;
+    if (const std::uint32_t up = forward_.table.parent(i); up != StateTable::none) {
+        const std::uint8_t *was = forward_.table.key(up), *now = forward_.table.key(i);
+        for (int k = 0, j = 0; k < b_.crate_count; ++k) {
+            while (j < b_.crate_count && was[j] < now[k]) ++j;
+            if (j == b_.crate_count || was[j] != now[k]) {
+                moved = now[k];
+                break;
+            }
+        }
+    }
+    if (corrals_.dead_fence(crates_, reach_, region, moved)) return true;
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     matched_ = false;
     parent_player_ = player;

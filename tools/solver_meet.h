@@ -30,6 +30,7 @@
 #include "solver.h"
 #include "solver_board.h"
 #include "solver_bound.h"
+#include "solver_corral.h"
 #include "solver_deadlock.h"
 #include "solver_table.h"
 
@@ -81,6 +82,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     Matcher forward_matcher_, backward_matcher_;
     Deadlocks deadlocks_;
+    Corrals corrals_;  // dead corrals, for the forward side
     Side forward_, backward_;
     Reach reach_;
     SquareSet crates_, start_crates_;

@@ -168,6 +168,39 @@ TEST(Solver, MovesCratesOutOfEachOthersWay) {
     EXPECT_EQ(r.solution, "ldlULrruLL");
 }
 
+// A random small room, solvable or not: walls scattered in a closed box
+// (a wall on one square in `wall_one_in`), crates, storage places anywhere on
+// the floor (under a crate already there unless one time in `free_one_in`)
+// and the player too. Empty when the floor is too small for them.
+struct RoomShape {
+    int least_width, widths, least_height, heights, least_crates, crate_counts;
+    unsigned wall_one_in, free_one_in;
+};
+
+std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) {
+    auto pick = [&](int least, int count) { return least + static_cast<int>(rng() % static_cast<unsigned>(count)); };
+    const int w = pick(shape.least_width, shape.widths), h = pick(shape.least_height, shape.heights);
+    const int crates = pick(shape.least_crates, shape.crate_counts);
+    std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+    std::vector<std::pair<int, int>> floor;
+    for (int y = 1; y <= h; ++y)
+        for (int x = 1; x <= w; ++x)
+            if (rng() % shape.wall_one_in != 0) {
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                floor.emplace_back(y, x);
+            }
+    if (static_cast<int>(floor.size()) < 2 * crates + 1) return {};
+    std::shuffle(floor.begin(), floor.end(), rng);
+    auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+    for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
+    for (int k = 0; k < crates; ++k) {
+        const std::size_t at = static_cast<std::size_t>(rng() % shape.free_one_in != 0 ? k : crates + k);
+        put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+    }
+    put(static_cast<std::size_t>(2 * crates), '@');
+    return rows;
+}
+
 // Random small rooms, solvable or not: walls scattered in a closed box,
 // crates, storage places and the player anywhere on the floor; one to three
 // crates with a wall on one square in five, and in narrow rooms on one in
@@ -186,26 +219,10 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
     std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls + static_cast<unsigned>(10 * fewest));
     int checked = 0, solvable = 0;
     for (int round = 0; round < 6000 && (checked < 300 || solvable < 80); ++round) {
-        const int w = 5 + static_cast<int>(rng() % 3), h = 4 + static_cast<int>(rng() % 3);
-        const int crates = fewest + static_cast<int>(rng() % static_cast<unsigned>(most - fewest + 1));
-        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
-        std::vector<std::pair<int, int>> floor;
-        for (int y = 1; y <= h; ++y)
-            for (int x = 1; x <= w; ++x)
-                if (rng() % walls != 0) {
-                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
-                    floor.emplace_back(y, x);
-                }
-        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
-        std::shuffle(floor.begin(), floor.end(), rng);
-        auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
-        for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
-        // Storage places may fall under crates already there.
-        for (int k = 0; k < crates; ++k) {
-            const std::size_t at = static_cast<std::size_t>(rng() % 2 ? k : crates + k);
-            put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
-        }
-        put(static_cast<std::size_t>(2 * crates), '@');
+        const std::vector<std::string> rows =
+            random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3, .least_crates = fewest,
+                              .crate_counts = most - fewest + 1, .wall_one_in = walls, .free_one_in = 2});
+        if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         const Reference ref = reference_search(level);
@@ -440,6 +457,68 @@ TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Corral, ::testing::ValuesIn(corral_cases), case_name<CorralCase>);
+
+// Dead corrals that only a search of the fence's crates alone shows: their
+// fences can be pushed, but every way on freezes a crate off its storage
+// place or sticks. The live ones are corrals whose crates that search can
+// store. The reference search over the whole position is the judge.
+struct FenceCase {
+    const char* name;
+    std::vector<std::string> rows;
+    bool dead;
+};
+
+const FenceCase fence_cases[] = {
+    {"crate_pushed_in_leaves_the_other_against_the_wall", {"#######", "#   # #", "##$ * #", "#. * @#", "#######"}, true},
+    {"two_crates_over_a_narrow_gap", {"########", "#*#@$. #", "#.  $  #", "####  ##", "########"}, true},
+    {"pair_in_a_side_room", {"######", "##@* #", "#  # #", "#.$  #", "#.$  #", "######"}, true},
+    {"crate_pushed_in_makes_way_for_the_other", {"#########", "#. .$@# #", "# #  $  #", "###*    #", "#########"}, false},
+    {"corral_its_fence_can_store", {"#######", "# *  .#", "#  $# #", "# *  ##", "#   @ #", "##    #", "#######"}, false},
+};
+
+class Fence : public ::testing::TestWithParam<FenceCase> {};
+
+TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
+    const FenceCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::Board b;
+    ASSERT_EQ(solver::build_board(level, b), "");
+    Reach reach(b.floor);
+    const int region = reach.run(b.crates, b.player);
+    ASSERT_LT(reach.count() + b.crate_count, b.floor.size()) << "no corral";
+    solver::Corrals corrals(b);
+    SquareSet fence, inside;
+    EXPECT_NE(corrals.examine(b.crates, reach, fence, inside), solver::Corrals::Verdict::Deadlock);
+    EXPECT_EQ(corrals.dead_fence(b.crates, reach, region, -1), c.dead);
+    const Reference ref = reference_search(level);
+    EXPECT_EQ(ref.solved, !c.dead) << format_level(level);
+    expect_as_reference(level, solve(level), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Fence, ::testing::ValuesIn(fence_cases), case_name<FenceCase>);
+
+// Whatever the room, a corral found dead is one the reference cannot solve.
+TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
+    std::mt19937 rng(1224);
+    int dead = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 4, .widths = 4, .least_height = 3, .heights = 3,
+                                                                .least_crates = 2, .crate_counts = 2, .wall_one_in = 4,
+                                                                .free_one_in = 3});
+        if (rows.empty()) continue;
+        const TextLevel level = level_of(rows);
+        solver::Board b;
+        if (validate(level) || !solver::build_board(level, b).empty()) continue;
+        Reach reach(b.floor);
+        const int region = reach.run(b.crates, b.player);
+        solver::Corrals corrals(b);
+        if (!corrals.dead_fence(b.crates, reach, region, -1)) continue;
+        ++dead;
+        EXPECT_FALSE(reference_search(level).solved) << format_level(level);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(dead, 40);
+}
 
 // Crates frozen on storage places: they stand for good, and the bound takes
 // them as walls. Dead means no matching is left with them as walls although
