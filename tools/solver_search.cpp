@@ -43,8 +43,8 @@ bool Search::pop(std::uint32_t& index) {
             std::deque<std::uint32_t>& bucket = by_pushes.back();
             const auto pushes = static_cast<int>(by_pushes.size() - 1);
             while (!bucket.empty()) {
-                const std::uint32_t i = bucket.back();
-                bucket.pop_back();
+                const std::uint32_t i = bucket.front();
+                bucket.pop_front();
                 --open_entries_;
                 if (!table_.closed(i) && table_.pushes(i) == pushes) {
                     index = i;

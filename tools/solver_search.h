@@ -55,8 +55,9 @@ private:
     StateTable table_;
     // The open states by pushes plus bound, then by pushes, one bucket for
     // each pair: the lowest sum first and among equals the most pushes, the
-    // latest on top. An entry is stale once its state is closed or reached
-    // with fewer pushes.
+    // earliest first (as the heap it replaced had it: the newest first cost
+    // O07 1.7M states where this takes 700). An entry is stale once its state
+    // is closed or reached with fewer pushes.
     std::vector<std::vector<std::deque<std::uint32_t>>> open_;
     std::size_t open_entries_ = 0, lowest_ = 0;
     bool pop(std::uint32_t& index);
