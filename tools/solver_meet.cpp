@@ -105,21 +105,6 @@ void Meet::push_entry(Side& side, std::uint32_t i) {
     ++side.entries;
 }
 
-void Meet::pack(const SquareSet& crates, int player) {
-    std::size_t k = 0;
-    crates.each([&](int s) { key_[k++] = static_cast<std::uint8_t>(s); });
-    key_[k] = static_cast<std::uint8_t>(player);
-}
-
-void Meet::unpack(const std::uint8_t* key) {
-    crates_ = SquareSet{};
-    rows_.resize(static_cast<std::size_t>(b_.crate_count));
-    for (int k = 0; k < b_.crate_count; ++k) {
-        rows_[static_cast<std::size_t>(k)] = key[k];
-        crates_.set(key[k]);
-    }
-}
-
 void Meet::note_bytes() {
     peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes() + corrals_.bytes());
 }
@@ -135,7 +120,7 @@ Meet::Outcome Meet::run() {
     try {
         // The forward root: the start, the player where he stands.
         b_.crates.each([&](int s) { rows_.push_back(s); });
-        pack(b_.crates, b_.player);
+        pack_state(b_.crates, b_.player, key_);
         const std::uint32_t root = forward_.table.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
         forward_.table.set_parent(root, StateTable::none);
         forward_.table.set_bound(root, forward_matcher_.match(rows_, b_.player));
@@ -158,7 +143,7 @@ Meet::Outcome Meet::run() {
                 before.each([&](int s) { rows_.push_back(s); });
                 const int h = backward_matcher_.match(rows_, z);
                 if (h >= far || 1 + h > push_count_) continue;
-                pack(before, z);
+                pack_state(before, z, key_);
                 const std::uint64_t hash = StateTable::hash_of(key_.data(), b_.crate_count);
                 if (backward_.table.find(key_.data(), hash) != StateTable::none) continue;
                 const std::uint32_t i = backward_.table.add(key_.data(), hash);
@@ -208,7 +193,7 @@ void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::
         other.table.prefetch(crate_hash ^ player_key(x));
     }
     for (int x : candidates_) {
-        pack(crates_, x);
+        pack_state(crates_, x, key_);
         const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
         if (j == StateTable::none || pushes + other.table.pushes(j) != push_count_) continue;
         const int total = walks + reach_.distance(x) + other.table.moves(j);
@@ -217,7 +202,7 @@ void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::
     }
 }
 
-bool Meet::reach_state(Side& side, Matcher& matcher, int row, int from, int to, std::uint32_t parent, int pushes,
+bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int pushes,
                        int walks, std::uint64_t hash) {
     const bool forward = &side == &forward_;
     const std::uint32_t old = side.table.find(key_.data(), hash);
@@ -236,7 +221,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int from, int to, 
         return true;
     }
     if (!matched_) matcher.match(rows_, parent_player_), matched_ = true;
-    const int h = matcher.after_push(row, from, to);
+    const int h = matcher.after_push(row, player, to);
     if (h >= far || pushes + h > push_count_) return true;
     if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
         side.table.size() >= StateTable::max_records || walks > 0xFFFF)
@@ -252,7 +237,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int from, int to, 
 }
 
 bool Meet::expand_forward(std::uint32_t i) {
-    unpack(forward_.table.key(i));
+    unpack_state(forward_.table.key(i), b_.crate_count, crates_, rows_);
     const int player = forward_.table.key(i)[b_.crate_count];
     const int pushes = forward_.table.pushes(i), walks = forward_.table.moves(i);
     std::uint64_t crate_hash = 0;
@@ -290,18 +275,11 @@ bool Meet::expand_forward(std::uint32_t i) {
             moves_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
         }
     }
-    for (const Move& m : moves_) {
-        SquareSet child = crates_;
-        child.reset(m.from);
-        child.set(m.to);
-        pack(child, m.player);
-        if (!reach_state(forward_, forward_matcher_, m.row, m.from, m.to, i, pushes + 1, m.walks, m.hash)) return false;
-    }
-    return true;
+    return settle(forward_, forward_matcher_, i, pushes + 1);
 }
 
 bool Meet::expand_backward(std::uint32_t i) {
-    unpack(backward_.table.key(i));
+    unpack_state(backward_.table.key(i), b_.crate_count, crates_, rows_);
     const int player = backward_.table.key(i)[b_.crate_count];
     const int pulls = backward_.table.pushes(i), walks = backward_.table.moves(i);
     std::uint64_t crate_hash = 0;
@@ -324,12 +302,16 @@ bool Meet::expand_backward(std::uint32_t i) {
             moves_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
         }
     }
+    return settle(backward_, backward_matcher_, i, pulls + 1);
+}
+
+bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes) {
     for (const Move& m : moves_) {
         SquareSet child = crates_;
         child.reset(m.from);
         child.set(m.to);
-        pack(child, m.player);
-        if (!reach_state(backward_, backward_matcher_, m.row, m.player, m.to, i, pulls + 1, m.walks, m.hash)) return false;
+        pack_state(child, m.player, key_);
+        if (!reach_state(side, matcher, m.row, m.player, m.to, parent, pushes, m.walks, m.hash)) return false;
     }
     return true;
 }

@@ -65,14 +65,15 @@ private:
 
     bool expand_forward(std::uint32_t i);
     bool expand_backward(std::uint32_t i);
-    // Stores or improves a state of `side` reached with `pushes` and `walks`.
-    bool reach_state(Side& side, Matcher& matcher, int row, int from, int to, std::uint32_t parent, int pushes,
+    // Stores or improves a state of `side` reached with `pushes` and `walks`:
+    // the crate of `row` moved onto `to`, the player then on `player`.
+    bool reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int pushes,
                      int walks, std::uint64_t hash);
+    // The children in moves_ of the state `parent`, each with `pushes`.
+    bool settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes);
     void partners(bool forward, std::uint32_t me, int pushes, int walks, std::uint64_t crate_hash);
     void offer(int walks, std::uint32_t forward, std::uint32_t backward);
     void push_entry(Side& side, std::uint32_t i);
-    void unpack(const std::uint8_t* key);
-    void pack(const SquareSet& crates, int player);
     void note_bytes();
 
     const Board& b_;

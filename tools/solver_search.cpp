@@ -11,21 +11,6 @@ Search::Search(const Board& b, const SolveLimits& limits, std::chrono::steady_cl
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
-void Search::pack(const SquareSet& crates, int player) {
-    std::size_t k = 0;
-    crates.each([&](int s) { key_[k++] = static_cast<std::uint8_t>(s); });
-    key_[k] = static_cast<std::uint8_t>(player);
-}
-
-void Search::unpack(const std::uint8_t* key) {
-    crates_ = SquareSet{};
-    rows_.resize(static_cast<std::size_t>(b_.crate_count));
-    for (int k = 0; k < b_.crate_count; ++k) {
-        rows_[static_cast<std::size_t>(k)] = key[k];
-        crates_.set(key[k]);
-    }
-}
-
 void Search::queue(std::uint32_t index) {
     const auto pushes = static_cast<std::size_t>(table_.pushes(index));
     const std::size_t f = pushes + static_cast<std::size_t>(table_.bound(index));
@@ -80,7 +65,7 @@ Outcome Search::search() {
     const int player = parent_reach_.run(b_.crates, b_.player);
     const int h = matcher_.match(rows_, player);
     if (h >= far) return Outcome::Exhausted;
-    pack(b_.crates, player);
+    pack_state(b_.crates, player, key_);
     const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
     table_.set_parent(root, StateTable::none);
     table_.set_bound(root, h);
@@ -112,7 +97,7 @@ Outcome Search::search() {
 }
 
 bool Search::expand(std::uint32_t index) {
-    unpack(table_.key(index));
+    unpack_state(table_.key(index), b_.crate_count, crates_, rows_);
     const int player = table_.key(index)[b_.crate_count];
     const int pushes = table_.pushes(index) + 1;
     const int parent_moves = table_.moves(index);
@@ -166,7 +151,7 @@ bool Search::expand(std::uint32_t index) {
         SquareSet child = crates_;
         child.reset(m.from);
         child.set(m.to);
-        pack(child, m.player);
+        pack_state(child, m.player, key_);
         const std::uint32_t old = table_.find(key_.data(), m.hash);
         if (old != StateTable::none) {
             // A popped state is final.

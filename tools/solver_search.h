@@ -42,8 +42,6 @@ private:
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     void queue(std::uint32_t index);
-    void pack(const SquareSet& crates, int player);
-    void unpack(const std::uint8_t* key);
     void note_bytes();
 
     const Board& b_;

@@ -25,6 +25,21 @@ const Zobrist zobrist;
 
 }  // namespace
 
+void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key) {
+    std::size_t k = 0;
+    crates.each([&](int s) { key[k++] = static_cast<std::uint8_t>(s); });
+    key[k] = static_cast<std::uint8_t>(player);
+}
+
+void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vector<int>& rows) {
+    set = SquareSet{};
+    rows.resize(static_cast<std::size_t>(crates));
+    for (int k = 0; k < crates; ++k) {
+        rows[static_cast<std::size_t>(k)] = key[k];
+        set.set(key[k]);
+    }
+}
+
 std::uint64_t crate_key(int square) { return zobrist.crate[static_cast<std::size_t>(square)]; }
 std::uint64_t player_key(int square) { return zobrist.player[static_cast<std::size_t>(square)]; }
 

@@ -16,7 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include "grid.h"
+
 namespace trulen::levels::solver {
+
+// A state's key: the crates' squares in rising order, then the player's.
+void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key);
+// The crates of a key, as a set and as their squares in rising order.
+void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vector<int>& rows);
 
 // Zobrist keys of a crate and of the player on a square.
 std::uint64_t crate_key(int square);
