@@ -245,17 +245,7 @@ bool Meet::expand_forward(std::uint32_t i) {
     const int region = reach_.run(crates_, player);
     partners(true, i, pushes, walks, crate_hash);
     // Dead corrals: only one the last push touched can be new.
-    int moved = -1;
-    if (const std::uint32_t up = forward_.table.parent(i); up != StateTable::none) {
-        const std::uint8_t *was = forward_.table.key(up), *now = forward_.table.key(i);
-        for (int k = 0, j = 0; k < b_.crate_count; ++k) {
-            while (j < b_.crate_count && was[j] < now[k]) ++j;
-            if (j == b_.crate_count || was[j] != now[k]) {
-                moved = now[k];
-                break;
-            }
-        }
-    }
+    const int moved = forward_.table.pushed_last(i);
     if (corrals_.dead_fence(crates_, reach_, region, moved)) return true;
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     matched_ = false;

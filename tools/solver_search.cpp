@@ -107,18 +107,7 @@ bool Search::expand(std::uint32_t index) {
     if (corral == Corrals::Verdict::Deadlock) return true;
     const bool only_into = corral == Corrals::Verdict::OnlyInto;
     // Dead corrals: only one the last push touched can be new.
-    int moved = -1;
-    if (const std::uint32_t up = table_.parent(index); up != StateTable::none) {
-        // Both keys hold the crates in rising order.
-        const std::uint8_t *was = table_.key(up), *now = table_.key(index);
-        for (int i = 0, j = 0; i < b_.crate_count; ++i) {
-            while (j < b_.crate_count && was[j] < now[i]) ++j;
-            if (j == b_.crate_count || was[j] != now[i]) {
-                moved = now[i];
-                break;
-            }
-        }
-    }
+    const int moved = table_.pushed_last(index);
     if (corrals_.dead_fence(crates_, parent_reach_, first, moved)) return true;
     // The parent's matching is only needed once a child is new; crates frozen
     // on storage places are walls for it and its children's.

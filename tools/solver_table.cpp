@@ -90,6 +90,18 @@ void StateTable::grow() {
     for (std::uint32_t i = 0; i < count_; ++i) place(i, hash_of(at(i), crates_));
 }
 
+int StateTable::pushed_last(std::uint32_t i) const {
+    const std::uint32_t up = parent(i);
+    if (up == none) return -1;
+    // Both keys hold the crates in rising order.
+    const std::uint8_t *was = at(up), *now = at(i);
+    for (int k = 0, j = 0; k < crates_; ++k) {
+        while (j < crates_ && was[j] < now[k]) ++j;
+        if (j == crates_ || was[j] != now[k]) return now[k];
+    }
+    return -1;
+}
+
 std::size_t StateTable::bytes() const {
     return blocks_.size() * (stride_ << block_bits) + index_.size() * sizeof(std::uint32_t);
 }

@@ -56,6 +56,10 @@ public:
     void close(std::uint32_t i) { store(i, 10, std::uint8_t{1}); }
     void reopen(std::uint32_t i) { store(i, 10, std::uint8_t{0}); }
 
+    // The square of the crate that state i has and its parent lacks (the
+    // crate pushed last), -1 for a state without a parent.
+    int pushed_last(std::uint32_t i) const;
+
     std::size_t size() const { return count_; }
     std::size_t bytes() const;
     static std::uint64_t hash_of(const std::uint8_t* key, int crates);
