@@ -35,7 +35,7 @@ std::string build_board(const TextLevel& level, Board& b) {
             return "-a crate or storage place outside the player's room";
     if (static_cast<int>(b.target_list.size()) != b.crate_count) return "crates and storage places differ in number";
     b.live.assign(static_cast<std::size_t>(f.size()), 0);
-    pull_distances(b, SquareSet{}, b.push_distance);
+    pull_distances(b, b.push_distance);
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < f.size(); ++s)
             if (dist[static_cast<std::size_t>(s)] < far) b.live[static_cast<std::size_t>(s)] = 1;
@@ -46,23 +46,19 @@ std::string build_board(const TextLevel& level, Board& b) {
     return {};
 }
 
-void pull_distances(const Board& b, const SquareSet& blocked, std::vector<std::vector<int>>& out) {
+void pull_distances(const Board& b, std::vector<std::vector<int>>& out) {
     const auto squares = static_cast<std::size_t>(b.floor.size());
     out.assign(b.target_list.size(), std::vector<int>(squares, far));
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
         std::vector<int>& dist = out[k];
         std::vector<int> queue{b.target_list[k]};
         dist[static_cast<std::size_t>(queue[0])] = 0;
-        // A blocked storage place holds its crate for good: nothing else reaches it.
-        if (blocked.test(queue[0])) continue;
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const int s = queue[q];
             for (int d = 0; d < 4; ++d) {
                 // Pulling from s to p needs the player's room one square further.
                 const int p = b.next(s, d);
-                if (p < 0 || blocked.test(p) || dist[static_cast<std::size_t>(p)] != far) continue;
-                const int beyond = b.next(p, d);
-                if (beyond < 0 || blocked.test(beyond)) continue;
+                if (p < 0 || dist[static_cast<std::size_t>(p)] != far || b.next(p, d) < 0) continue;
                 dist[static_cast<std::size_t>(p)] = dist[static_cast<std::size_t>(s)] + 1;
                 queue.push_back(p);
             }

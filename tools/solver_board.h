@@ -73,9 +73,8 @@ struct Board {
 // cannot be solved at all ("-" prefix) or cannot be read.
 std::string build_board(const TextLevel& level, Board& b);
 
-// The push distances [storage place][square] with the squares of `blocked`
-// as walls, for crates that stand there for good; a blocked storage place is
-// at distance 0 from its own square and out of reach from every other one.
-void pull_distances(const Board& b, const SquareSet& blocked, std::vector<std::vector<int>>& out);
+// The push distances [storage place][square] with the walls alone, wherever
+// the player is: what tells live squares from dead ones.
+void pull_distances(const Board& b, std::vector<std::vector<int>>& out);
 
 }  // namespace trulen::levels::solver
