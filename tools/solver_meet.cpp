@@ -236,20 +236,29 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to
     return true;
 }
 
+Meet::Opened Meet::open_state(bool forward, std::uint32_t i) {
+    const StateTable& table = forward ? forward_.table : backward_.table;
+    unpack_state(table.key(i), b_.crate_count, crates_, rows_);
+    Opened o;
+    o.player = table.key(i)[b_.crate_count];
+    o.pushes = table.pushes(i);
+    o.walks = table.moves(i);
+    for (int s : rows_) o.crate_hash ^= crate_key(s);
+    o.region = reach_.run(crates_, o.player);
+    partners(forward, i, o.pushes, o.walks, o.crate_hash);
+    matched_ = false;
+    parent_player_ = o.player;
+    return o;
+}
+
 bool Meet::expand_forward(std::uint32_t i) {
-    unpack_state(forward_.table.key(i), b_.crate_count, crates_, rows_);
-    const int player = forward_.table.key(i)[b_.crate_count];
-    const int pushes = forward_.table.pushes(i), walks = forward_.table.moves(i);
-    std::uint64_t crate_hash = 0;
-    for (int s : rows_) crate_hash ^= crate_key(s);
-    const int region = reach_.run(crates_, player);
-    partners(true, i, pushes, walks, crate_hash);
+    const Opened o = open_state(true, i);
+    const int pushes = o.pushes, walks = o.walks, region = o.region;
+    const std::uint64_t crate_hash = o.crate_hash;
     // Dead corrals: only one the last push touched can be new.
     const int moved = forward_.table.pushed_last(i);
     if (corrals_.dead_fence(crates_, reach_, region, moved)) return true;
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
-    matched_ = false;
-    parent_player_ = player;
     moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
@@ -269,15 +278,9 @@ bool Meet::expand_forward(std::uint32_t i) {
 }
 
 bool Meet::expand_backward(std::uint32_t i) {
-    unpack_state(backward_.table.key(i), b_.crate_count, crates_, rows_);
-    const int player = backward_.table.key(i)[b_.crate_count];
-    const int pulls = backward_.table.pushes(i), walks = backward_.table.moves(i);
-    std::uint64_t crate_hash = 0;
-    for (int s : rows_) crate_hash ^= crate_key(s);
-    reach_.run(crates_, player);
-    partners(false, i, pulls, walks, crate_hash);
-    matched_ = false;
-    parent_player_ = player;
+    const Opened o = open_state(false, i);
+    const int pulls = o.pushes, walks = o.walks;
+    const std::uint64_t crate_hash = o.crate_hash;
     moves_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int c = rows_[static_cast<std::size_t>(row)];

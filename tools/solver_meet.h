@@ -63,6 +63,13 @@ private:
         std::size_t bytes() const { return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * 640; }
     };
 
+    // A state of either side taken up for expanding: its crates unpacked, the
+    // player's reach flooded, its partners on the other side looked for.
+    struct Opened {
+        int player = 0, pushes = 0, walks = 0, region = 0;
+        std::uint64_t crate_hash = 0;
+    };
+    Opened open_state(bool forward, std::uint32_t i);
     bool expand_forward(std::uint32_t i);
     bool expand_backward(std::uint32_t i);
     // Stores or improves a state of `side` reached with `pushes` and `walks`:
