@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -158,6 +160,24 @@ TEST_F(GameFlow, EscAtTheNameEndsTheGameAndEnterAloneAsksAgain) {
     EXPECT_EQ(text_at(11, 15, 13), " <Esc> = Ende");
     EXPECT_TRUE(testing::file_exists("spieler.dat"));
     EXPECT_TRUE(read_file_bytes("spieler.dat").empty());
+}
+
+// The field takes the characters from the space to the closing brace; a tilde
+// in the middle of a name is left out and takes no place.
+TEST_F(GameFlow, TheNameFieldIgnoresTheTilde) {
+    write_level_file({plain_level()});
+    past_title_and_demo(dev);
+    dev.type("Ti~m}").enter();
+    dev.type("1234").type("1234").esc();
+    end_at_level_choice(dev);
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    EXPECT_EQ(dev.keys_left(), 0u);
+    std::vector<PlayerRecord> players = players_in_file();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].name.view(), "Tim}");
+    EXPECT_EQ(text_at(3, 18, 5), "Tim} ");
 }
 
 TEST_F(GameFlow, NewPlayerWhosePinEntriesDifferIsAskedAgain) {
@@ -380,31 +400,49 @@ TEST_F(GameFlow, BetterUnsolvedScoreIsStoredBeforeTheLevelChoice) {
     EXPECT_EQ(text_at(4, 22, 14), "   450     100");
 }
 
+// Overwrites the stored best of level 1 of record 0 behind the game's back, so
+// that a later save of the unchanged record shows in the file.
+constexpr std::size_t scribbled_byte = 26;
+constexpr std::uint8_t scribble = 0x77;
+void scribble_on_record_zero() {
+    std::fstream file("spieler.dat", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(scribbled_byte);
+    file.put(static_cast<char>(scribble));
+    ASSERT_TRUE(file.good());
+}
+
+// Scribbles once `name`'s game screen is up: the login and the panel have read the file.
+std::function<void(const std::string&)> scribble_once_playing(const char* name, bool& scribbled) {
+    return [name, &scribbled](const std::string&) {
+        if (!scribbled && text_at(3, 18, static_cast<int>(std::strlen(name))) == name) {
+            scribble_on_record_zero();
+            scribbled = true;
+        }
+    };
+}
+
+// Neither write the record at all: a save of the same bytes would look the
+// same in the file, so the file is changed behind the game's back first.
 TEST_F(GameFlow, WorseSolveOfALowerLevelStoresNothingAndTheNextLevelFollows) {
     write_level_file({two_step_level()});
     write_player_file({bert({400, 200, 200})});
-    const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
+    std::vector<std::uint8_t> expected = read_file_bytes("spieler.dat");
+    expected[scribbled_byte] = scribble;
     past_title_and_demo(dev);
     log_in(dev, "Bert", "1234").esc();  // level 3: 170, below 200
     dev.type("1").enter();
     dev.key(right_key).key(right_key);  // level 1 solved with 339, below 400
     dev.esc();                          // level 2: 170, below 200
     end_at_level_choice(dev);
+    bool scribbled = false;
+    dev.on_event = scribble_once_playing("Bert", scribbled);
 
     EXPECT_EQ(run_game(dev), 0);
 
+    ASSERT_TRUE(scribbled);
     EXPECT_EQ(dev.keys_left(), 0u);
     EXPECT_EQ(text_at(22, 3, 8), "Ebene  2");
-    EXPECT_EQ(read_file_bytes("spieler.dat"), before);
-}
-
-// Overwrites the stored best of level 1 of record 0 behind the game's back, so
-// that a later save of the unchanged record shows in the file.
-void scribble_on_record_zero() {
-    std::fstream file("spieler.dat", std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(26);
-    file.put(0x77);
-    ASSERT_TRUE(file.good());
+    EXPECT_EQ(read_file_bytes("spieler.dat"), expected);
 }
 
 TEST_F(GameFlow, SolvingTheHighestLevelBelowItsBestKeepsTheBestAndSaves) {
@@ -419,13 +457,7 @@ TEST_F(GameFlow, SolvingTheHighestLevelBelowItsBestKeepsTheBestAndSaves) {
     dev.key(right_key).key(right_key);  // level 50 solved with 339, below 400; the level choice follows
     end_at_level_choice(dev);
     bool scribbled = false;
-    dev.on_event = [&](const std::string&) {
-        // Once the game screen of Dora's level is up: the login and the panel have read the file.
-        if (!scribbled && text_at(3, 18, 4) == "Dora") {
-            scribble_on_record_zero();
-            scribbled = true;
-        }
-    };
+    dev.on_event = scribble_once_playing("Dora", scribbled);
 
     EXPECT_EQ(run_game(dev), 0);
 
