@@ -62,7 +62,9 @@ Reference reference_search(const TextLevel& level) {
     open.emplace(Cost{0, 0}, flat(start));
     Reference r;
     while (!open.empty()) {
-        auto [cost, board] = open.top();
+        // Named copies, not a structured binding: clang before 16 cannot capture one in the lambdas below.
+        const Cost cost = std::get<0>(open.top());
+        const std::string board = std::get<1>(open.top());
         open.pop();
         if (best[board] != cost) continue;
         ++r.positions;
@@ -366,8 +368,16 @@ TEST(Solver, TimeLimitGivesUnknown) {
 // A search larger than the memory the process may have stops as at a limit
 // instead of ending the program. The address sanitizer reserves far more
 // address space than such a limit leaves, so its build skips the test.
-TEST(Solver, OutOfMemoryGivesUnknown) {
+// (g++ names the address sanitizer one way, clang another.)
 #if defined(__SANITIZE_ADDRESS__)
+#define TRULEN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRULEN_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST(Solver, OutOfMemoryGivesUnknown) {
+#if defined(TRULEN_ADDRESS_SANITIZER)
     GTEST_SKIP() << "no address space limit under the address sanitizer";
 #else
     // Twelve crates in a wide store: millions of states before an answer.
