@@ -3,7 +3,7 @@
 # the benchmark: the game driven through a pseudo-terminal, one table of
 # figures on standard output. Extra arguments go to the benchmark
 # (--moves N, --idle SECONDS, --levels FILE, --level-tool PATH, --game PATH,
-# --echo PATH).
+# --echo PATH, --size COLUMNSxROWS: the terminal, 80x24 unless given).
 # Exits 1 when a figure misses its target.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,10 +13,5 @@ source "$root/scripts/deps.sh"
 # strace counts the game's write calls once more, beside its own counter.
 ensure_packages strace
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_SANITIZE=OFF >/dev/null
-targets=(trulen bench_game raw_echo)
-# The level tool's check is timed when the tool is part of the tree.
-if cmake --build "$build" --target help | grep -q '^trulen-level:'; then
-    targets+=(trulen-level)
-fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target bench_game >/dev/null
 exec "$build/tests/bench/bench_game" "$@"

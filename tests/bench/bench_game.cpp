@@ -227,7 +227,7 @@ struct Game {
     pid_t pid() const { return session.pid(); }
 
     void expect(const std::function<bool()>& done, const char* what,
-                std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+                std::chrono::milliseconds timeout = long_wait) {
         if (session.wait_until(done, timeout)) return;
         std::string state = session.running() ? "still running" : session.exit_status()->describe();
         std::string tail(session.bytes_since(session.bytes_received() > 300 ? session.bytes_received() - 300 : 0));
@@ -260,12 +260,16 @@ struct Game {
     }
 };
 
+// The terminal's size for every run of the table (--size).
+int terminal_columns = 80;
+int terminal_rows = 24;
+
 SessionOptions options_for(const std::string& program, const fs::path& folder, std::vector<std::string> env = {}) {
     SessionOptions o;
     o.program = program;
     o.working_folder = folder.string();
-    o.columns = 80;
-    o.rows = 24;
+    o.columns = terminal_columns;
+    o.rows = terminal_rows;
     o.environment = std::move(env);
     return o;
 }
@@ -831,7 +835,10 @@ void echo_run(const Settings& settings) {
         return;
     }
     TempFolder folder;
-    Game echo(options_for(settings.echo, folder.path));
+    SessionOptions options = options_for(settings.echo, folder.path);
+    // The echo program draws at the terminal's corner, not in a centred picture as the game does.
+    options.picture_positions = false;
+    Game echo(options);
     PtySession& s = echo.session;
     auto count_shown = [&] { return std::atoi(s.text_at(1, 5, 5).c_str()); };
     echo.expect([&] { return s.text_at(1, 5, 5) == "    0" && s.cell(1, 3) == U'@'; }, "the echo program's start");
@@ -991,6 +998,7 @@ void solver_run(const Settings& settings) {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
+                 "                  [--size COLUMNSxROWS]\n"
                  "Drives the game in a pseudo-terminal and prints one table of figures.\n");
 }
 
@@ -1022,7 +1030,15 @@ int main(int argc, char** argv) {
         else if (a == "--levels") settings.shipped_levels = value();
         else if (a == "--moves") settings.moves = std::max(10, std::atoi(value().c_str()));
         else if (a == "--idle") settings.idle_seconds = std::max(1.0, std::atof(value().c_str()));
-        else {
+        else if (a == "--size") {
+            std::string size = value();
+            char rest = 0;
+            if (std::sscanf(size.c_str(), "%dx%d%c", &terminal_columns, &terminal_rows, &rest) != 2 ||
+                terminal_columns < 40 || terminal_rows < 24 || terminal_columns > 500 || terminal_rows > 200) {
+                usage();
+                return 2;
+            }
+        } else {
             usage();
             return 2;
         }
@@ -1049,6 +1065,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_game: %s\n", e.what());
         return 1;
     }
+    add("terminal", std::to_string(terminal_columns) + " x " + std::to_string(terminal_rows), "", -1);
     add("machine (before, after)", load_before + "; " + machine_load(), "", -1);
     print_table();
     bool missed = std::any_of(table.begin(), table.end(), [](const Row& r) { return r.verdict == "MISSED"; });
