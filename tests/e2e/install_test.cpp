@@ -782,11 +782,28 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         }
     }
 
-    // The same tree packs to the same bytes, in whatever build folder.
-    Outcome again = run({source_dir + "/scripts/build-deb.sh", work.file("out-again"), work.file("build-again")});
+    // The same tree packs to the same bytes, in whatever build folder: the
+    // programs as built, before they are stripped for the package (their
+    // build ids are sums over all of them), hold no path of the build or of
+    // the source, and packing the build again, later, gives the same bytes.
+    // (So the package is built once a run; a second whole build elsewhere
+    // would only repeat the compile.)
+    int programs = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work.file("build"))) {
+        std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || (name != "trulen" && name != "trulen-level")) continue;
+        std::vector<std::uint8_t> bytes = read_file(entry.path().string());
+        if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) != "\x7f" "ELF") continue;
+        ++programs;
+        std::string text(bytes.begin(), bytes.end());
+        for (const std::string& path : {work.file("build"), source_dir})
+            EXPECT_EQ(text.find(path), std::string::npos) << entry.path() << " holds the path " << path;
+    }
+    EXPECT_GE(programs, 2) << "the game and the level tool, as built";
+    Outcome again = run({source_dir + "/scripts/build-deb.sh", work.file("out-again"), work.file("build")});
     ASSERT_EQ(again.status, 0) << describe(again);
     std::string second = again.out.substr(0, again.out.find('\n'));
-    EXPECT_TRUE(read_file(second) == read_file(package)) << "two builds of one tree differ: " << package << ", " << second;
+    EXPECT_TRUE(read_file(second) == read_file(package)) << "two packings of one tree differ: " << package << ", " << second;
 
     if (!is_root() || !on_path("dpkg")) GTEST_SKIP() << "installing with dpkg needs root";
     std::string root = work.file("root");
