@@ -32,8 +32,8 @@
 namespace trulen {
 
 void quit_game() {
-    // The check keeps the place start-up gave it when quit_game lived there,
-    // so its report reads as it always has.
+    // A failing close is reported at start-up's place (0001:0010): the orderly
+    // end closes what start-up opened, and belongs with it.
     close_file(player_file, Place{module::startup, 0x0010});
     goto_xy(1, 24);
     set_video_mode(saved_video_mode);

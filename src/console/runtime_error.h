@@ -46,8 +46,9 @@ inline constexpr int hardware_failure = 162;  // any errno without a number of i
 inline constexpr int range_check = 201;       // a level record without a start cell
 }  // namespace error
 
-// What `main` catches: the status the program ends with. Thrown by the orderly
-// end and by a fatal error alike, so a whole game can run inside a test.
+// What `run_game` (app/startup.cpp) catches: the status the program ends with.
+// Thrown by the orderly end and by a fatal error alike, so a whole game can run
+// inside a test.
 struct ProgramExit {
     int status;
 };
