@@ -12,6 +12,8 @@ namespace trulen {
 namespace {
 
 // One record as the file holds it, byte by byte.
+// One row of the table a line, as its comments count them:
+// clang-format off
 const PlayerBytes fixture = {
     // 0..13: reserved, carried along untouched
     0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD,
@@ -34,6 +36,7 @@ const PlayerBytes fixture = {
     // 126..127: PIN check value, little-endian
     0x34, 0x12,
 };
+// clang-format on
 
 TEST(PlayerRecord, DecodesTheFieldsAtTheirOffsets) {
     PlayerRecord r;
