@@ -23,6 +23,10 @@ using levels::SolveStatus;
 using levels::TextLevel;
 using testing::ScriptedDevice;
 
+// The searches here have no clock: a loaded machine must not turn a slow
+// search into a failure (ctest's timeout bounds one that never ends).
+const levels::SolveLimits without_clock{.max_seconds = 1e9};
+
 LevelRecord shipped_record(int level) {
     std::string bytes, error;
     EXPECT_TRUE(levels::read_whole_file(TRULEN_SOURCE_DIR "/data/trulen.dat", bytes, error)) << error;
@@ -80,7 +84,7 @@ TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
     const TextLevel level = levels::decode_record(record, "Level " + std::to_string(number));
     ASSERT_FALSE(levels::validate(level)) << levels::validate(level)->text();
 
-    const SolveResult solved = levels::solve(level);
+    const SolveResult solved = levels::solve(level, without_clock);
     ASSERT_EQ(solved.status, SolveStatus::Solved) << solved.reason;
     ASSERT_TRUE(solved.moves_optimal);
     // Every step costs a point, so a long walk would bring a good player's

@@ -228,7 +228,8 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         const Reference ref = reference_search(level);
-        const SolveResult r = solve(level);
+        // No clock: a loaded machine must not turn a slow search into a failure.
+        const SolveResult r = solve(level, SolveLimits{.max_seconds = 1e9});
         if (r.status == SolveStatus::Invalid) continue;
         ++checked;
         solvable += ref.solved;
@@ -399,6 +400,7 @@ TEST(Solver, OutOfMemoryGivesUnknown) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         SolveLimits limits;
         limits.max_states = 1'000'000'000;
+        limits.max_seconds = 1e9;  // the memory runs out, however slow the machine
         try {
             const SolveResult r = solve(level_of(rows), limits);
             _exit(r.status == SolveStatus::Unknown && r.reason == "out of memory" ? 0 : 1);
