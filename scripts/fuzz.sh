@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs each one for SECONDS seconds.
 #
 #   scripts/fuzz.sh SECONDS [MAX_RUNS]
+#   scripts/fuzz.sh --build-only
 #
 # MAX_RUNS bounds the inputs per target as well (test.sh runs a short bounded
 # round). As many targets run at once as there are processors. The committed
@@ -10,11 +11,10 @@
 # to build-fuzz/corpus/<target>/, and a finding (the input and the log) to
 # build-fuzz/findings/. Replay a finding with
 #   build-fuzz/tests/fuzz/fuzz_<target> FILE
-# TRULEN_FUZZ_BUILD names another build folder (test.sh passes its own
-# sanitizer build, which is configured just so).
+# TRULEN_FUZZ_BUILD names another build folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-seconds="${1:?usage: scripts/fuzz.sh SECONDS [MAX_RUNS]}"
+seconds="${1:?usage: scripts/fuzz.sh SECONDS [MAX_RUNS] | --build-only}"
 max_runs="${2:--1}"
 build="${TRULEN_FUZZ_BUILD:-$here/build-fuzz}"
 jobs="$(nproc)"
@@ -22,6 +22,7 @@ jobs="$(nproc)"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTRULEN_FUZZ=ON -DTRULEN_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets
+[ "$seconds" = --build-only ] && exit 0
 # The list of targets is the build's (tests/fuzz/CMakeLists.txt).
 mapfile -t targets <"$build/tests/fuzz/fuzz-targets.txt"
 
