@@ -34,6 +34,7 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
+#include "fixtures.h"
 #include "level_text.h"
 #include "players/login.h"
 #include "players/player_file.h"
@@ -203,18 +204,7 @@ void write_players(const fs::path& path, int count) {
     write_file(path, bytes.data(), bytes.size());
 }
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "trulen-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using trulen::testing::TempFolder;
 
 // ---- The game in its terminal -------------------------------------------------
 
@@ -611,7 +601,7 @@ void strace_check(Game& game, Room& room, int moves) {
         return;
     }
     TempFolder folder;
-    fs::path log = folder.path / "writes.log";
+    fs::path log = fs::path(folder.path()) / "writes.log";
     std::string pid = std::to_string(game.pid());
     pid_t tracer = ::fork();
     if (tracer < 0) fail("fork");
@@ -835,7 +825,7 @@ void echo_run(const Settings& settings) {
         return;
     }
     TempFolder folder;
-    SessionOptions options = options_for(settings.echo, folder.path);
+    SessionOptions options = options_for(settings.echo, folder.path());
     // The echo program draws at the terminal's corner, not in a centred picture as the game does.
     options.picture_positions = false;
     Game echo(options);
@@ -863,12 +853,12 @@ void echo_run(const Settings& settings) {
 // has (here: no sound device).
 void sound_run(const Settings& settings, bool device) {
     TempFolder folder;
-    write_level_file(folder.path / "trulen.dat", one_push_room);
+    write_level_file(fs::path(folder.path()) / "trulen.dat", one_push_room);
     if (device) {
         const std::string null_output = "pcm.!default { type null }\n";
-        write_file(folder.path / ".asoundrc", null_output.data(), null_output.size());
+        write_file(fs::path(folder.path()) / ".asoundrc", null_output.data(), null_output.size());
     }
-    Game game(options_for(settings.game, folder.path, {"HOME=" + folder.path.string()}));
+    Game game(options_for(settings.game, folder.path(), {"HOME=" + folder.path()}));
     PtySession& s = game.session;
     pid_t pid = game.pid();
     game.expect_text("Ein Lagerhausspiel fuer Knobler");
@@ -910,16 +900,16 @@ void shipped_screens_run(const Settings& settings) {
         return;
     }
     TempFolder folder;
-    fs::copy_file(settings.shipped_levels, folder.path / "trulen.dat");
+    fs::copy_file(settings.shipped_levels, fs::path(folder.path()) / "trulen.dat");
     trulen::PlayerRecord p;
     p.name.assign("Bench");
     p.highest_level = 50;
     const std::uint8_t pin[4] = {'1', '2', '3', '4'};
     p.pin_code = trulen::pin_value(p.name, pin);
     trulen::PlayerBytes record = trulen::encode_player(p);
-    write_file(folder.path / "spieler.dat", record.data(), record.size());
+    write_file(fs::path(folder.path()) / "spieler.dat", record.data(), record.size());
 
-    Game game(options_for(settings.game, folder.path));
+    Game game(options_for(settings.game, folder.path()));
     PtySession& s = game.session;
     pid_t pid = game.pid();
     game.expect_text("Ein Lagerhausspiel fuer Knobler");
@@ -1051,10 +1041,10 @@ int main(int argc, char** argv) {
     std::string load_before = machine_load();
     try {
         TempFolder folder;
-        write_level_file(folder.path / "trulen.dat", bench_room);
-        write_players(folder.path / "spieler.dat", 20);
-        measure_start(settings, folder.path);
-        main_run(settings, folder.path);
+        write_level_file(fs::path(folder.path()) / "trulen.dat", bench_room);
+        write_players(fs::path(folder.path()) / "spieler.dat", 20);
+        measure_start(settings, folder.path());
+        main_run(settings, folder.path());
         echo_run(settings);
         sound_run(settings, false);
         sound_run(settings, true);

@@ -82,7 +82,7 @@ ScriptedDevice& end_at_level_choice(ScriptedDevice& dev) { return dev.type("-1")
 class GameFlow : public ::testing::Test {
 protected:
     GameFlow() { reset_program_state(); }
-    testing::TempFolder folder;
+    testing::TempFolder folder{testing::TempFolder::entered};
     ScriptedDevice dev;
 };
 

@@ -189,7 +189,7 @@ class CannotGrow : public ::testing::TestWithParam<GrowCase> {};
 
 TEST_P(CannotGrow, SaveStopsWithoutBreakingTheFile) {
     const GrowCase& c = GetParam();
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     const std::vector<std::uint8_t> before = bytes_of({anna, bert});
     write_bytes(before);
 
@@ -246,7 +246,7 @@ void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 class BrokenLastRecord : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenLastRecord, StopsTheReaderWithError100) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     std::vector<std::uint8_t> bytes = bytes_of({anna, bert});
     bytes.resize(bytes.size() + 50, 0x41);  // a record broken off after 50 bytes
     write_bytes(bytes);
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerFileFaults, BrokenLastRecordStopsTheStartWithError100) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     std::vector<std::uint8_t> bytes = bytes_of({anna});
     bytes.push_back(0);
     write_bytes(bytes);
@@ -290,7 +290,7 @@ TEST(PlayerFileFaults, BrokenLastRecordStopsTheStartWithError100) {
 
 TEST(PlayerFileFaults, FindPlayerFindsARecordBeforeABrokenEnd) {
     // The scan stops at the match: the broken end is met by the next full scan.
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     std::vector<std::uint8_t> bytes = bytes_of({anna, bert});
     bytes.pop_back();  // g++ 12 under the sanitizers warns falsely on resize(size - 1)
     write_bytes(bytes);
@@ -332,7 +332,7 @@ std::array<int, 2> save_at_once(const PlayerRecord (&records)[2]) {
 }
 
 TEST(PlayerFileFaults, TwoGamesAppendingAtOnceGiveTwoWholeRecords) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     // Many rounds, so that the two saves really meet: the same two children
     // without the file lock lose a record in about a third of the rounds.
     for (int round = 0; round < 25; ++round) {
@@ -353,7 +353,7 @@ TEST(PlayerFileFaults, TwoGamesAppendingAtOnceGiveTwoWholeRecords) {
 // look-up and the append are one step under the lock, so one of them stores
 // it and the other is told, never writing.
 TEST(PlayerFileFaults, TwoGamesStoringOneNewNameAtOnceStoreItOnce) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     for (int round = 0; round < 25; ++round) {
         write_bytes(bytes_of({anna}));
         const PlayerRecord twins[2] = {make_player("Dora", 1, {101}, 1), make_player("Dora", 1, {102}, 2)};
@@ -373,7 +373,7 @@ TEST(PlayerFileFaults, TwoGamesStoringOneNewNameAtOnceStoreItOnce) {
 class KilledAfterSave : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(KilledAfterSave, TheSavedRecordIsInTheFileWhole) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     write_bytes(bytes_of({anna, bert}));
     const std::int32_t number = GetParam();
     const PlayerRecord saved = number < 0 ? carla : make_player("Bert", 4, {310, 95, 170}, 815);
@@ -448,7 +448,7 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
 class ReadOnlyPlayerFile : public ::testing::TestWithParam<ReadOnlyCase> {};
 
 TEST_P(ReadOnlyPlayerFile, StopsTheStartWithAReportAndLeavesTheFile) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     const std::vector<std::uint8_t> before = bytes_of({anna, bert});
     write_bytes(before);
     testing::write_level_file({testing::level_from_text({"#####", "#@$.#", "#####"})});
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(PlayerFileFaults, ReadOnlyPlayerFile,
 // A file that cannot be written after the game has opened it: a descriptor
 // opened for reading only, so every write fails (EBADF).
 TEST(PlayerFileFaults, ASaveThatCannotWriteStopsWithAReportAndLeavesTheFile) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     const std::vector<std::uint8_t> before = bytes_of({anna, bert});
     write_bytes(before);
     ScriptedDevice dev;

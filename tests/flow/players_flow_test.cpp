@@ -46,7 +46,7 @@ protected:
         return -1;
     }
 
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     ScriptedDevice dev;
 };
 

@@ -82,7 +82,7 @@ class StartWithFiles : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartWithFiles, RefusedAtOnceBeforeTheTitle) {
     HangGuard guard;
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     const StartCase& c = GetParam();
     c.prepare();
     if (HasFatalFailure()) return;

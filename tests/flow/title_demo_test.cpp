@@ -43,7 +43,7 @@ protected:
         reset_program_state();
         testing::write_level_file({stuck_level()});
     }
-    testing::TempFolder folder;
+    testing::TempFolder folder{testing::TempFolder::entered};
 };
 
 TEST_F(TitleDemo, TitlePictureCellForCell) {

@@ -85,7 +85,7 @@ bool becomes(const ToneOutput& tone, ToneKind kind) {
 }
 
 TEST(ToneSelection, NoConsoleAndNoSoundDeviceIsSilentAndSaysNothing) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     use_sound_configuration(folder.path(), no_sound_device);
     Pipe terminal;  // anything that is not a console
     ASSERT_TRUE(terminal.ok);
@@ -114,7 +114,7 @@ TEST(ToneSelection, PseudoTerminalIsNoConsole) {
     ASSERT_NE(name, nullptr);
     int slave = ::open(name, O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     use_sound_configuration(folder.path(), no_sound_device);
     EXPECT_NE(make_tone_output(slave)->kind(), ToneKind::ConsoleSpeaker);
     ::close(slave);
@@ -125,7 +125,7 @@ TEST(ToneSelection, PseudoTerminalIsNoConsole) {
 // to keep a machine quiet): the writer keeps to the clock instead of filling
 // a file, or burning a core, as fast as it can.
 TEST(ToneSelection, ADeviceFasterThanTheClockDoesNotRunTheWriterAway) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     const std::string file = folder.path() + "/swallowed.raw";
     use_sound_configuration(folder.path(), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" + file +
                                                "\"\n  format \"raw\"\n}\n");
@@ -199,7 +199,7 @@ protected:
         }
     }
 
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::entered};
     std::string fifo_;
     Pipe terminal_;
     std::unique_ptr<ToneOutput> tone_;

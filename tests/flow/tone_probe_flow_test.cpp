@@ -52,7 +52,7 @@ TEST(ToneProbe, NoSignOfSoundIsSilentAtOnceAndStartsNothing) {
     for (const char* path : {"/dev/snd", "/etc/asound.conf", "/usr/etc/asound.conf", "/run/pulse/native",
                              "/var/run/pulse/native"})
         if (::access(path, F_OK) == 0) GTEST_SKIP() << "this machine has " << path;
-    TempFolder folder;
+    TempFolder folder{TempFolder::entered};
     clear_sound_environment(folder.path());
     Pipe terminal;  // no console
     ASSERT_TRUE(terminal.ok);
@@ -82,14 +82,14 @@ TEST(ToneProbe, TheUsersSoundConfigurationIsASign) {
     ASSERT_TRUE(terminal.ok);
     {
         // The control: a configuration named in the environment is always a sign.
-        TempFolder folder;
+        TempFolder folder{TempFolder::entered};
         clear_sound_environment(folder.path());
         write_text(folder.path() + "/sound.conf", null_output);
         ASSERT_EQ(::setenv("ALSA_CONFIG_PATH", (folder.path() + "/sound.conf").c_str(), 1), 0);
         if (make_tone_output(terminal.fd[1])->kind() == ToneKind::Silent) GTEST_SKIP() << "built without the sound library";
     }
     for (const Case& c : cases) {
-        TempFolder folder;
+        TempFolder folder{TempFolder::entered};
         clear_sound_environment(folder.path());
         for (const char* sub : {"/.config", "/.config/alsa", "/xdg", "/xdg/alsa"})
             ASSERT_EQ(::mkdir((folder.path() + sub).c_str(), 0700), 0) << sub;
@@ -127,7 +127,7 @@ TEST(ToneProbe, ARemoteLoginIsSilentUnlessTheTonesAreAskedFor) {
     ASSERT_TRUE(terminal.ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        TempFolder folder{TempFolder::entered};
         clear_sound_environment(folder.path());
         // A sound output that opens anywhere: the null device.
         write_text(folder.path() + "/sound.conf", null_output);

@@ -3,34 +3,16 @@
 // folder is never changed under the fuzzer.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
+
+#include "fixtures.h"
 
 namespace trulen::fuzzing {
 
 inline const std::string& fuzz_folder() {
-    // Never destroyed: the removal at exit still needs it.
-    static const std::string* path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trulen-fuzz-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(fuzz_folder(), ignored);
-        });
-        return new std::string(buffer.data());
-    }();
-    return *path;
+    // Made at the first use, removed at exit.
+    static const testing::TempFolder folder;
+    return folder.path();
 }
 
 inline std::string fuzz_file(const char* name) { return fuzz_folder() + "/" + name; }

@@ -1,8 +1,9 @@
-// Fixtures for flow tests.
+// Fixtures for every kind of test.
 #include "fixtures.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "level_text.h"
 
@@ -62,19 +64,26 @@ Pipe::~Pipe() {
 }
 
 TempFolder::TempFolder() {
-    char here[PATH_MAX];
-    if (::getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd");
-    previous_ = here;
     std::string pattern = (std::filesystem::temp_directory_path() / "trulen-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = buffer.data();
-    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    path_ = pattern;
+}
+
+TempFolder::TempFolder(Entered) : TempFolder() {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr || ::chdir(path_.c_str()) != 0) {
+        int saved = errno;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        throw std::system_error(saved, std::generic_category(), "entering " + path_);
+    }
+    previous_ = here;
 }
 
 TempFolder::~TempFolder() {
-    if (::chdir(previous_.c_str()) != 0) return;
+    // Removed only once left, so that no test goes on in a folder that is gone.
+    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

@@ -1,5 +1,5 @@
-// Small fixtures for flow tests: levels drawn as text, level and player files
-// written into a fresh temporary folder.
+// Small fixtures for every kind of test: levels drawn as text, level and
+// player files, temporary folders.
 #pragma once
 
 #include <cstdint>
@@ -39,18 +39,26 @@ struct Pipe {
     bool ok = false;
 };
 
-// A fresh temporary folder as the current folder for the test's lifetime.
+// A fresh folder made with mkdtemp, removed with all it holds at the end. Made
+// with `TempFolder::entered`, it is the current folder for its lifetime, and
+// the folder before it is current again after it.
 class TempFolder {
 public:
+    struct Entered {};
+    static constexpr Entered entered{};
+
     TempFolder();
+    explicit TempFolder(Entered);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
+
     const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;
-    std::string previous_;
+    std::string previous_;  // where to go back to, when entered
 };
 
 }  // namespace trulen::testing

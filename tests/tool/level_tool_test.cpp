@@ -125,7 +125,7 @@ std::string collection(int count) {
 
 class LevelTool : public ::testing::Test {
 protected:
-    trulen::testing::TempFolder folder;
+    trulen::testing::TempFolder folder{trulen::testing::TempFolder::entered};
 };
 
 TEST_F(LevelTool, BadCommandLinesGiveTheUsageErrorNamingTheFault) {

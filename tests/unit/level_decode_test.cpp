@@ -207,7 +207,7 @@ TEST(LevelDecode, EncodeDecodeRoundTrip) {
 // Level L is the record at index L - 1; a level past the file's end is the
 // short read, error 100.
 TEST(LevelRead, LevelsAreRecordsByIndex) {
-    testing::TempFolder folder;
+    testing::TempFolder folder{testing::TempFolder::entered};
     std::vector<LevelRecord> levels(50);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         levels[i].fill(0);

@@ -25,17 +25,6 @@ namespace {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trulen-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp", pattern);
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 LevelRecord level_from_text(std::initializer_list<const char*> rows) {
     return testing::level_from_text(std::vector<std::string>(rows.begin(), rows.end()));
 }

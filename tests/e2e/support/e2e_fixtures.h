@@ -11,25 +11,13 @@
 #include <vector>
 
 #include "board/level_file.h"
+#include "fixtures.h"
 #include "players/player_file.h"
 #include "pty_session.h"
 
 namespace trulen::e2e {
 
-// A fresh folder made with mkdtemp, removed with all it holds at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testing::TempFolder;
 
 // A level drawn as text in the common notation: '#' wall, '$' crate, '.'
 // storage place, '*' crate on a storage place, '@' the player, '+' the player
