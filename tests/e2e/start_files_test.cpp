@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e_fixtures.h"
+#include "run_program.h"
 
 namespace trulen::e2e {
 namespace {
@@ -93,26 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Files, StartWithAFaultyFile, ::testing::ValuesIn(start_
 // ---- The shared folder of the manual ------------------------------------------------
 
 // Runs a program (no shell) with its output dropped; answers its exit status.
-int run_quietly(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run_quietly(std::vector<std::string> argv) { return testing::run_program(std::move(argv)).status; }
 
 // A group and two of its members, made for the test and removed after it.
 class Household {

@@ -9,6 +9,7 @@
 #include "e2e_fixtures.h"
 #include "players/login.h"
 #include "players/player_file.h"
+#include "run_program.h"
 
 namespace trulen::e2e {
 namespace {
@@ -181,9 +182,9 @@ std::string single_byte_faults(std::string_view bytes, bool upper_half) {
 
 // A Latin-1 locale of our own, made where no other test looks.
 ::testing::AssertionResult make_latin1_locale(const TempFolder& folder) {
-    std::string command = "localedef -i de_DE -f ISO-8859-1 --no-archive '" + folder.file("de_DE.ISO-8859-1") +
-                          "' >/dev/null 2>&1";
-    int status = std::system(command.c_str());
+    int status =
+        testing::run_program({"localedef", "-i", "de_DE", "-f", "ISO-8859-1", "--no-archive", folder.file("de_DE.ISO-8859-1")})
+            .status;
     if (status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "localedef failed (status " << status
                                          << "): the Debian package locales brings it";

@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "run_program.h"
 #include "solver.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
+using ToolRun = trulen::testing::Outcome;
 
 struct How {
     long file_limit = -1;     // bytes, RLIMIT_FSIZE
@@ -48,49 +46,12 @@ void write_text(const std::string& name, const std::string& text) {
 
 // Runs the tool in the current folder.
 ToolRun run_tool(std::vector<std::string> args, How how = {}) {
-    ToolRun run;
-    int master = -1, slave = -1;
-    if (how.err_terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "openpty";
-        return run;
-    }
-    std::vector<char*> argv{const_cast<char*>(TRULEN_LEVEL_BINARY)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(how.out_full ? "/dev/full" : ".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = how.err_terminal ? slave : ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-        if (how.file_limit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(how.file_limit), static_cast<rlim_t>(how.file_limit)};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(122);
-    }
-    if (how.err_terminal) {
-        ::close(slave);
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // EIO once the program has closed its side
-            run.err.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(master);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        ADD_FAILURE() << "the tool did not exit normally: " << status;
-        return run;
-    }
-    run.status = WEXITSTATUS(status);
-    if (!how.out_full) run.out = read_text(".out");
-    if (!how.err_terminal) run.err = read_text(".err");
-    ::unlink(".out");
-    ::unlink(".err");
-    return run;
+    args.insert(args.begin(), TRULEN_LEVEL_BINARY);
+    trulen::testing::RunOptions options;
+    options.out_to_full_device = how.out_full;
+    options.err_to_terminal = how.err_terminal;
+    options.file_size_limit = how.file_limit;
+    return trulen::testing::run_program(std::move(args), options);
 }
 
 std::string shown(const std::vector<std::string>& args) {
