@@ -27,8 +27,7 @@ using testing::ScriptedDevice;
 using testing::write_level_file;
 using testing::write_player_file;
 
-constexpr Key ctrl_c{3, 0};
-constexpr Key right_key{0, 77};
+constexpr Key ctrl_c = keys::ordinary(key_char::ctrl_c);
 
 // One crate on its storage place from the start, one two cells off: right,
 // right solves it with 70 x 1 + 101, -1 for the zero step, -1 for the step,
@@ -95,7 +94,7 @@ TEST_F(GameFlow, NewPlayerSolvesLevelOneAndGoesOnToLevelTwo) {
     write_level_file({two_step_level(), plain_level()});
     past_title_and_demo(dev);
     log_in(dev, "Anna", "1234").type("1234");
-    dev.key(right_key).key(right_key);  // solves level 1
+    dev.key(keys::right).key(keys::right);  // solves level 1
     dev.esc();                          // leaves level 2
     end_at_level_choice(dev);
 
@@ -238,7 +237,7 @@ TEST_P(LevelChoiceReplays, TheCurrentLevelReloadedFromTheFile) {
     write_player_file({bert({200, 150, 300})});
     past_title_and_demo(dev);
     log_in(dev, "Bert", "1234");
-    dev.key(right_key).esc();  // one step, then leave
+    dev.key(keys::right).esc();  // one step, then leave
     for (Key k : GetParam().answer) dev.key(k);
     dev.esc();
     end_at_level_choice(dev);
@@ -253,8 +252,8 @@ TEST_P(LevelChoiceReplays, TheCurrentLevelReloadedFromTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LevelChoiceReplays,
-    ::testing::Values(ReplayCase{"Enter", {{13, 28}}}, ReplayCase{"Esc", {{27, 1}}},
-                      ReplayCase{"EscAfterADigit", {{'7', 0}, {27, 1}}}),
+    ::testing::Values(ReplayCase{"Enter", {keys::enter}}, ReplayCase{"Esc", {keys::escape}},
+                      ReplayCase{"EscAfterADigit", {{'7', 0}, keys::escape}}),
     case_name<ReplayCase>);
 
 struct HandOverCase {
@@ -431,7 +430,7 @@ TEST_F(GameFlow, WorseSolveOfALowerLevelStoresNothingAndTheNextLevelFollows) {
     past_title_and_demo(dev);
     log_in(dev, "Bert", "1234").esc();  // level 3: 170, below 200
     dev.type("1").enter();
-    dev.key(right_key).key(right_key);  // level 1 solved with 339, below 400
+    dev.key(keys::right).key(keys::right);  // level 1 solved with 339, below 400
     dev.esc();                          // level 2: 170, below 200
     end_at_level_choice(dev);
     bool scribbled = false;
@@ -454,7 +453,7 @@ TEST_F(GameFlow, SolvingTheHighestLevelBelowItsBestKeepsTheBestAndSaves) {
     const std::vector<std::uint8_t> before = read_file_bytes("spieler.dat");
     past_title_and_demo(dev);
     log_in(dev, "Dora", "1357");
-    dev.key(right_key).key(right_key);  // level 50 solved with 339, below 400; the level choice follows
+    dev.key(keys::right).key(keys::right);  // level 50 solved with 339, below 400; the level choice follows
     end_at_level_choice(dev);
     bool scribbled = false;
     dev.on_event = scribble_once_playing("Dora", scribbled);
@@ -473,7 +472,7 @@ TEST_F(GameFlow, ALevelReachedIsSavedAtOnce) {
     write_player_file({bert({200, 500}, 2)});
     past_title_and_demo(dev);
     log_in(dev, "Bert", "1234");
-    dev.key(right_key).key(right_key);  // level 2 solved with 339, below 500
+    dev.key(keys::right).key(keys::right);  // level 2 solved with 339, below 500
     dev.key(ctrl_c);                    // at level 3, before any further store
 
     EXPECT_EQ(run_game(dev), 0);
@@ -492,7 +491,7 @@ TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
     past_title_and_demo(dev);
     log_in(dev, "Anna", "1234").type("1234");
     // 100 steps to and fro bring the score from 100 down to 0, which is no better than 0.
-    for (int i = 0; i < 50; ++i) dev.key(right_key).key(Key{0, 75});
+    for (int i = 0; i < 50; ++i) dev.key(keys::right).key(keys::left);
     dev.esc();
     end_at_level_choice(dev);
 

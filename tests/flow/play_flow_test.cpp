@@ -25,12 +25,7 @@ using testing::ScriptedDevice;
 
 // The board of `rows` loaded and drawn, as the game does before play.
 void load(ScriptedDevice& dev, const std::vector<std::string>& rows) {
-    set_console_device(&dev);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
-    ASSERT_TRUE(decode_level(level_from_text(rows)));
-    draw_board();
+    ASSERT_TRUE(testing::set_up_level(dev, level_from_text(rows)));
 }
 
 std::string score_field() { return screen_line(20).substr(27, 5); }
@@ -59,20 +54,20 @@ std::string with_bars(const std::string& row) {
 
 // Each level keeps one crate away from its storage place, so no move solves it.
 const MoveCase move_cases[] = {
-    {"step onto floor", {"#####", "#@  #", "#$.##", "#####"}, {0, 77}, "| @ |", 99, 3},
-    {"step onto a storage place", {"#####", "#@. #", "#$ .#", "#####"}, {0, 77}, "| @ |", 99, 3},
-    {"step off a storage place", {"#####", "#+  #", "#$ .#", "#####"}, {0, 77}, "|+@ |", 99, 3},
+    {"step onto floor", {"#####", "#@  #", "#$.##", "#####"}, keys::right, "| @ |", 99, 3},
+    {"step onto a storage place", {"#####", "#@. #", "#$ .#", "#####"}, keys::right, "| @ |", 99, 3},
+    {"step off a storage place", {"#####", "#+  #", "#$ .#", "#####"}, keys::right, "|+@ |", 99, 3},
     {"digit 6 steps right", {"#####", "#@  #", "#$.##", "#####"}, {'6', 0}, "| @ |", 99, 3},
     {"capital M steps right", {"#####", "#@  #", "#$.##", "#####"}, {'M', 0}, "| @ |", 99, 3},
     {"small m is no move", {"#####", "#@  #", "#$.##", "#####"}, {'m', 0}, "|@  |", 100, 2},
-    {"bump into a wall", {"#####", "#@# #", "#$.##", "#####"}, {0, 77}, "|@| |", 100, 2},
-    {"push onto floor", {"######", "#@$  #", "#$..##", "######"}, {0, 77}, "| @# |", 100, 3},
-    {"push onto a storage place", {"######", "#@$. #", "#$. ##", "######"}, {0, 77}, "| @# |", 170, 3},
-    {"push off a storage place", {"######", "#@*  #", "#$..##", "######"}, {0, 77}, "| @# |", 100, 3},
-    {"push from storage to storage", {"######", "#@*. #", "#$ .##", "######"}, {0, 77}, "| @# |", 170, 3},
-    {"step up off a storage place", {"######", "#  . #", "#$+.##", "######"}, {0, 72}, "| @+ |", 99, 3},
-    {"push against a crate", {"######", "#@$$ #", "#..  #", "######"}, {0, 77}, "|@## |", 100, 2},
-    {"push against a wall", {"######", "#@$# #", "#.   #", "######"}, {0, 77}, "|@#| |", 100, 2},
+    {"bump into a wall", {"#####", "#@# #", "#$.##", "#####"}, keys::right, "|@| |", 100, 2},
+    {"push onto floor", {"######", "#@$  #", "#$..##", "######"}, keys::right, "| @# |", 100, 3},
+    {"push onto a storage place", {"######", "#@$. #", "#$. ##", "######"}, keys::right, "| @# |", 170, 3},
+    {"push off a storage place", {"######", "#@*  #", "#$..##", "######"}, keys::right, "| @# |", 100, 3},
+    {"push from storage to storage", {"######", "#@*. #", "#$ .##", "######"}, keys::right, "| @# |", 170, 3},
+    {"step up off a storage place", {"######", "#  . #", "#$+.##", "######"}, keys::up, "| @+ |", 99, 3},
+    {"push against a crate", {"######", "#@$$ #", "#..  #", "######"}, keys::right, "|@## |", 100, 2},
+    {"push against a wall", {"######", "#@$# #", "#.   #", "######"}, keys::right, "|@#| |", 100, 2},
 };
 
 class MoveRules : public ::testing::TestWithParam<MoveCase> {};
@@ -81,13 +76,7 @@ TEST_P(MoveRules, OneMoveThenEsc) {
     const MoveCase& c = GetParam();
     ScriptedDevice dev;
     dev.key(c.key).esc();
-    set_console_device(&dev);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
-    LevelRecord record = level_from_text(c.level);
-    ASSERT_TRUE(decode_level(record));
-    draw_board();
+    ASSERT_TRUE(testing::set_up_level(dev, level_from_text(c.level)));
 
     EXPECT_FALSE(play_level(true));
     EXPECT_EQ(with_bars(screen_line(2)), c.row_after);

@@ -251,9 +251,8 @@ TEST_P(BrokenLastRecord, StopsTheReaderWithError100) {
     bytes.resize(bytes.size() + 50, 0x41);  // a record broken off after 50 bytes
     write_bytes(bytes);
     ScriptedDevice dev;
-    open_game_files(dev);
-    init_board_tables();
-    set_board_frame(board);
+    testing::set_up_board(dev);
+    open_file(player_file, player_file_name, player_record_size, Access::ReadWrite, Place{0, 0});
 
     int status = -1;
     try {

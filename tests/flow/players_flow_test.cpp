@@ -25,12 +25,7 @@ using testing::TempFolder;
 
 class PlayersFlow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        set_console_device(&dev);
-        set_video_mode(1);
-        init_board_tables();
-        set_board_frame(board);
-    }
+    void SetUp() override { testing::set_up_board(dev); }
     void open_players(const std::vector<PlayerRecord>& players) {
         testing::write_player_file(players);
         open_file(player_file, "spieler.dat", player_record_size, Access::ReadWrite, Place{0, 0});

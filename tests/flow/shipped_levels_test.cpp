@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/level_file.h"
 #include "console/console.h"
+#include "fixtures.h"
 #include "level_io.h"
 #include "level_text.h"
 #include "play/key_wait.h"
@@ -97,12 +98,7 @@ TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
     }
 
     ScriptedDevice dev;
-    set_console_device(&dev);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
-    ASSERT_TRUE(decode_level(record));
-    draw_board();
+    ASSERT_TRUE(testing::set_up_level(dev, record));
     for (char m : solved.solution) {
         switch (m | 0x20) {
         case 'u': dev.up(); break;

@@ -24,8 +24,6 @@ namespace {
 
 using testing::ScriptedDevice;
 
-constexpr Key up_key{0, 72};
-constexpr Key esc_key{27, 1};
 
 // The crate sits in a corner off its storage place: no random walk solves it,
 // so the demo runs until a key stops it.
@@ -48,7 +46,7 @@ protected:
 
 TEST_F(TitleDemo, TitlePictureCellForCell) {
     ScriptedDevice dev;
-    dev.key_at(0, {'x', 0}).key_at(0, {'x', 0}).key(esc_key);
+    dev.key_at(0, {'x', 0}).key_at(0, {'x', 0}).key(keys::escape);
     std::optional<ScreenModel> title;
     dev.on_event = [&](const std::string& event) {
         if (!title && event == "wait 1000") title = screen();
@@ -114,7 +112,7 @@ TEST_F(TitleDemo, TitlePictureCellForCell) {
 
 TEST_F(TitleDemo, NineSecondsWithNoKeyThenTheDemoStepsOnceASecond) {
     ScriptedDevice dev;
-    dev.key_at(20000, {'x', 0}).key(esc_key);
+    dev.key_at(20000, {'x', 0}).key(keys::escape);
     std::vector<std::string> rows_at_wait;  // rows 13 and 18 as each wait begins
     dev.on_event = [&](const std::string& event) {
         if (event.rfind("wait", 0) == 0) rows_at_wait.push_back(testing::screen_line(13) + "/" + testing::screen_line(18));
@@ -155,7 +153,7 @@ TEST_P(EndingKeys, AreTakenAndTheLoginSeesNothingOfThem) {
     const EndingKeysCase& c = GetParam();
     ScriptedDevice dev;
     dev.key_at(c.title_key_at, c.title_key).key_at(c.demo_key_at, c.demo_key);
-    dev.type("Anna").key(esc_key);
+    dev.type("Anna").key(keys::escape);
     std::int64_t demo_seen_at = -1;
     dev.on_event = [&](const std::string&) {
         if (demo_seen_at < 0 && testing::screen_line(18).find("Tamlor R.") == 2) demo_seen_at = dev.clock_ms;
@@ -186,10 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A key in the first second ends the title after that second; the demo steps
         // at 1 s and 2 s and sees the key at 2.5 s before its third step.
         EndingKeysCase{"OrdinaryKeys", 500, {'x', 0}, 2500, {'y', 0}, 3},
-        EndingKeysCase{"UpArrows", 500, up_key, 2500, up_key, 3},
-        EndingKeysCase{"UpArrowsAtOnce", 0, up_key, 0, up_key, 1},
-        EndingKeysCase{"UpArrowThenOrdinaryKey", 500, up_key, 2500, {'y', 0}, 3},
-        EndingKeysCase{"OrdinaryKeyThenUpArrow", 500, {'x', 0}, 2500, up_key, 3}),
+        EndingKeysCase{"UpArrows", 500, keys::up, 2500, keys::up, 3},
+        EndingKeysCase{"UpArrowsAtOnce", 0, keys::up, 0, keys::up, 1},
+        EndingKeysCase{"UpArrowThenOrdinaryKey", 500, keys::up, 2500, {'y', 0}, 3},
+        EndingKeysCase{"OrdinaryKeyThenUpArrow", 500, {'x', 0}, 2500, keys::up, 3}),
     case_name<EndingKeysCase>);
 
 struct DemoRun {
@@ -204,7 +202,7 @@ DemoRun demo_run(std::uint32_t time_of_day, std::uint32_t ticks) {
     ScriptedDevice dev;
     dev.time_of_day = time_of_day;
     dev.ticks = ticks;
-    dev.key_at(0, {'x', 0}).key_at(0, {'x', 0}).key(esc_key);
+    dev.key_at(0, {'x', 0}).key_at(0, {'x', 0}).key(keys::escape);
     DemoRun run;
     dev.on_event = [&](const std::string&) {
         if (current_player.name.view() == "Tamlor R.") run = {current_player, current_level};

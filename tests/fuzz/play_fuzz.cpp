@@ -27,10 +27,16 @@ namespace {
 
 using namespace trulen;
 
-constexpr Key move_keys[] = {{0, 72}, {0, 80}, {0, 77}, {0, 75}, {'8', 0}, {'2', 0}, {'6', 0}, {'4', 0}};
+constexpr Key move_keys[] = {keys::up, keys::down, keys::right, keys::left, {'8', 0}, {'2', 0}, {'6', 0}, {'4', 0}};
 // Ends, the PC's letters whose codes are the arrows' scan codes, keys that mean nothing here.
-constexpr Key other_keys[] = {{27, 1},  {3, 0},  {0, 3},   {13, 28}, {'H', 0}, {'P', 0}, {'M', 0}, {'K', 0},
-                              {0, 59},  {0, 71}, {0, 83},  {'x', 0}, {' ', 0}, {8, 14},  {'5', 0}, {0, 27}};
+constexpr Key other_keys[] = {keys::escape,      keys::ordinary(key_char::ctrl_c),
+                              keys::ctrl_2,      keys::enter,
+                              {'H', 0},          {'P', 0},
+                              {'M', 0},          {'K', 0},
+                              keys::function(1), keys::home,
+                              keys::del,         {'x', 0},
+                              {' ', 0},          keys::backspace,
+                              {'5', 0},          {0, 27}};
 
 int count_crates() {
     int crates = 0;
@@ -112,10 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     device.script.esc();
 
-    set_console_device(&device);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
+    testing::set_up_board(device);
     if (!decode_level(record)) return 0;  // the game refuses such a record before play
     open_player_file();
     draw_board();

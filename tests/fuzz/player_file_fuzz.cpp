@@ -92,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (player_file.fd >= 0) close_file(player_file, Place{0, 0});
     reset_program_state();
     testing::ScriptedDevice device;
-    set_console_device(&device);
-    set_video_mode(1);
-    init_board_tables();
-    set_board_frame(board);
+    testing::set_up_board(device);
     open_file(player_file, name.c_str(), player_record_size, Access::ReadWrite, Place{0, 0});
 
     // find_player stops at the first match, so it meets a broken end only without one before it.

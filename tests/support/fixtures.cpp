@@ -13,11 +13,27 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "board/board.h"
+#include "console/console.h"
 #include "level_text.h"
 
 namespace trulen::testing {
 
 LevelRecord level_from_text(const std::vector<std::string>& rows) { return levels::encode_rows(rows); }
+
+void set_up_board(Device& device) {
+    set_console_device(&device);
+    set_video_mode(1);
+    init_board_tables();
+    set_board_frame(board);
+}
+
+bool set_up_level(Device& device, const LevelRecord& record) {
+    set_up_board(device);
+    if (!decode_level(record)) return false;
+    draw_board();
+    return true;
+}
 
 void write_level_file(const std::vector<LevelRecord>& levels, int count) {
     std::ofstream out("trulen.dat", std::ios::binary | std::ios::trunc);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/level_file.h"
+#include "console/device.h"
 #include "players/player_file.h"
 
 namespace trulen::testing {
@@ -17,6 +18,13 @@ namespace trulen::testing {
 // first row at row 1 and first column at column 1: the level tool's encoder,
 // placing the rows as they stand.
 LevelRecord level_from_text(const std::vector<std::string>& rows);
+
+// The console on `device` in the game's text mode, and the board tables and an
+// empty framed board, as the game has them before it loads a level.
+void set_up_board(Device& device);
+// That, with `record` decoded onto the board and drawn; false when the game
+// refuses the record (and nothing is drawn).
+bool set_up_level(Device& device, const LevelRecord& record);
 
 // Writes `levels` to trulen.dat in the current folder, the last one repeated
 // up to 50 records (or exactly `count` records when given).

@@ -272,9 +272,9 @@ std::vector<Key> decode_stream(const std::string& bytes, const Charset& charset 
 }
 
 TEST(KeyDecoder, StreamsDecodeKeyByKey) {
-    const Key up{0, 72};
+    const Key up = keys::up;
     const Key esc{27, 1};
-    const Key f1{0, 59};
+    const Key f1 = keys::function(1);
     struct Stream {
         const char* name;
         std::string bytes;
@@ -464,7 +464,7 @@ TEST(SingleByteKeys, EachUpperByteIsDecidedAloneWhateverFollows) {
 
 TEST(SingleByteKeys, StreamsDecodeKeyByKey) {
     const Charset latin1 = charset_for("ISO-8859-1");
-    const Key up{0, 72};
+    const Key up = keys::up;
     struct Stream {
         const char* name;
         std::string bytes;
