@@ -41,9 +41,11 @@ void push_crate(std::int16_t c0, std::int16_t r0, std::int16_t c1, std::int16_t 
     redraw_player(c0, r0, c1, r1);
 }
 
-void solved_signal() {
+void solved_signal(void (*keep_solve)()) {
     current_score = static_cast<std::int16_t>(current_score + 100);
     show_score();
+    // Nothing of this shows, and nothing waits before it.
+    if (keep_solve != nullptr) keep_solve();
     goto_xy(26, 24);
     delay_ms(100);
     write_text("\a\a\a");
@@ -97,7 +99,7 @@ Direction next_move(bool human) {
     }
 }
 
-bool play_level(bool human) {
+bool play_level(bool human, void (*keep_solve)()) {
     std::int16_t crate_count = 0;
     std::int16_t crates_on_target = 0;
     for (int c = 1; c <= area_columns; ++c) {
@@ -148,7 +150,7 @@ bool play_level(bool human) {
         player_row = static_cast<std::int8_t>(player_row + step.row);
         solved = crates_on_target == crate_count;
         if (solved)
-            solved_signal();
+            solved_signal(keep_solve);
         else
             direction = next_move(human);
     }
