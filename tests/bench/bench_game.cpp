@@ -34,7 +34,7 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
-#include "level_text.h"
+#include "levels/level_text.h"
 #include "players/login.h"
 #include "players/player_file.h"
 #include "pty_session.h"

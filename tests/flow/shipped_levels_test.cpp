@@ -8,12 +8,12 @@
 #include "board/board.h"
 #include "board/level_file.h"
 #include "console/console.h"
-#include "level_io.h"
-#include "level_text.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
 #include "play/key_wait.h"
 #include "play/play.h"
 #include "scripted_device.h"
-#include "solver.h"
+#include "solver/solver.h"
 
 namespace trulen {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
-#include "level_io.h"
-#include "level_text.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
 
 namespace trulen::levels {
 namespace {

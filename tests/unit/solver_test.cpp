@@ -18,11 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "level_text.h"
-#include "solver.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
+#include "levels/level_text.h"
+#include "solver/solver.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
 
 namespace trulen::levels {
 namespace {

@@ -1,12 +1,12 @@
 // The solver's entry: both searches, the moves they spell out, and a replay
 // by the game's rules to check any solution.
-#include "solver.h"
+#include "solver/solver.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "solver_meet.h"
-#include "solver_search.h"
+#include "solver/solver_meet.h"
+#include "solver/solver_search.h"
 
 namespace trulen::levels {
 namespace {

@@ -1,5 +1,5 @@
 // The searches from both ends and where they meet.
-#include "solver_meet.h"
+#include "solver/solver_meet.h"
 
 #include <algorithm>
 #include <new>

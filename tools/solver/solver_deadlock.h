@@ -9,7 +9,7 @@
 // crate on a storage place is not, but it stays there in every solution.
 #pragma once
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 

@@ -1,5 +1,5 @@
 // The A* search by the player's reach.
-#include "solver_search.h"
+#include "solver/solver_search.h"
 
 #include <algorithm>
 #include <new>

@@ -1,5 +1,5 @@
 // Reading a level into the solver's board, and the push distances.
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 

@@ -35,9 +35,9 @@
 
 #include <vector>
 
-#include "solver_deadlock.h"
+#include "solver/solver_deadlock.h"
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "level_text.h"
+#include "solver/grid.h"
+#include "levels/level_text.h"
 
 namespace trulen::levels::solver {
 

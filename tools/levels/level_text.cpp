@@ -1,5 +1,5 @@
 // Parsing, checking, formatting and encoding levels in the text notation.
-#include "level_text.h"
+#include "levels/level_text.h"
 
 #include <algorithm>
 

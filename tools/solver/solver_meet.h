@@ -27,12 +27,12 @@
 #include <utility>
 #include <vector>
 
-#include "solver.h"
-#include "solver_board.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
-#include "solver_table.h"
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
+#include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
 

@@ -1,6 +1,6 @@
 // Finding the corral whose fence has the fewest pushes to try, and the
 // search of a fence's crates alone.
-#include "solver_corral.h"
+#include "solver/solver_corral.h"
 
 #include <algorithm>
 #include <functional>

@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 

@@ -1,5 +1,5 @@
 // The matching bound, from scratch per expanded state and per push after it.
-#include "solver_bound.h"
+#include "solver/solver_bound.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,17 +6,17 @@
 // one that scores highest by pushes and by the number of times its solution
 // turns to another crate or direction; the solver then confirms it. With a
 // beam width the pull search is a beam search instead (see deep_start).
-#include "generator.h"
+#include "generator/generator.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "grid.h"
-#include "solver.h"
-#include "solver_board.h"
-#include "solver_bound.h"
+#include "solver/grid.h"
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
 
 namespace trulen::levels {
 namespace {

@@ -1,5 +1,5 @@
 // The room's squares as a graph and the one flood fill of the player's reach.
-#include "grid.h"
+#include "solver/grid.h"
 
 #include <algorithm>
 
