@@ -266,7 +266,7 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
-        solver::Board b;
+        solver::SolverBoard b;
         const std::string problem = solver::build_board(level, b);
         if (!problem.empty() && problem[0] != '-') continue;
         const Reference ref = reference_search(level);
@@ -439,7 +439,7 @@ class Corral : public ::testing::TestWithParam<CorralCase> {};
 
 TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
     const CorralCase& c = GetParam();
-    solver::Board b;
+    solver::SolverBoard b;
     solver::build_board(level_of(c.rows), b);  // a dead crate square is no matter here
     Reach reach(b.floor);
     reach.run(b.crates, b.player);
@@ -481,7 +481,7 @@ class Fence : public ::testing::TestWithParam<FenceCase> {};
 TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
     const FenceCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
+    solver::SolverBoard b;
     ASSERT_EQ(solver::build_board(level, b), "");
     Reach reach(b.floor);
     const int region = reach.run(b.crates, b.player);
@@ -507,7 +507,7 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
                                                                 .free_one_in = 3});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
-        solver::Board b;
+        solver::SolverBoard b;
         if (validate(level) || !solver::build_board(level, b).empty()) continue;
         Reach reach(b.floor);
         const int region = reach.run(b.crates, b.player);
@@ -550,7 +550,7 @@ class Standing : public ::testing::TestWithParam<StandingCase> {};
 TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     const StandingCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
+    solver::SolverBoard b;
     ASSERT_EQ(solver::build_board(level, b), "");
     SquareSet expected;
     for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);

@@ -89,7 +89,7 @@ bool floor_at(const Grid& g, int r, int c) {
 }
 
 // Fills dead ends, which only waste the player's steps, and checks the rest.
-bool tidy_room(Grid& g, Floor& floor) {
+bool tidy_room(Grid& g, SquareGraph& floor) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     for (bool changed = true; changed;) {
         changed = false;
@@ -162,7 +162,7 @@ struct Candidate {
 // square `p` beside it in direction `d`, and the square `q` behind the player
 // free to step back onto. The pull takes the crate to `p`.
 template <class Visit>
-void each_pull(const Floor& f, const Reach& reach, const SquareSet& crates, const std::vector<int>& crate_list,
+void each_pull(const SquareGraph& f, const Reach& reach, const SquareSet& crates, const std::vector<int>& crate_list,
                Visit&& visit) {
     for (int c : crate_list) {
         for (int d = 0; d < 4; ++d) {
@@ -178,7 +178,7 @@ void each_pull(const Floor& f, const Reach& reach, const SquareSet& crates, cons
 // Breadth first from the solved room over pulls; the best-scoring start.
 // Crates are taken in the grid's reading order, as the candidates' order
 // decides between starts of equal score.
-Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::uint64_t max_states) {
+Candidate farthest_start(const SquareGraph& f, const std::vector<int>& targets, std::uint64_t max_states) {
     SquareSet solved;
     for (int t : targets) solved.set(t);
     Reach parent(f), child(f);
@@ -229,8 +229,8 @@ Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::u
 // pushes are at least that bound, and the solver measures them, since a
 // path of pulls may wander and is no measure. `max_states` caps the
 // positions kept over all layers, which is what the search's memory holds.
-Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states) {
-    const Floor& f = b.floor;
+Candidate deep_start(const solver::SolverBoard& b, int beam, std::uint64_t max_states) {
+    const SquareGraph& f = b.floor;
     struct Position {
         SquareSet crates;
         int player;
@@ -297,12 +297,12 @@ Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states)
 // The beam search needs the push distances of the solver's board, whose
 // squares are numbered afresh on the room's text; the start it finds is
 // taken back to the room's own squares.
-Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, int beam,
                              std::uint64_t max_states);
 
 // The room as text; targets, crates and the player are squares of `f`, which
 // is `g`'s floor or holds it.
-TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
+TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
     std::vector<char> target(static_cast<std::size_t>(f.size()), 0);
@@ -333,14 +333,14 @@ TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets
     return normalised(level);
 }
 
-Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, int beam,
                              std::uint64_t max_states) {
     SquareSet solved;
     for (int t : targets) solved.set(t);
     int player = 0;
     while (player < f.size() && solved.test(player)) ++player;
     if (player == f.size()) return {};
-    solver::Board b;
+    solver::SolverBoard b;
     if (!solver::build_board(to_text(g, f, targets, solved, player), b).empty()) return {};
     // The board's square 0 is where the player stands, which gives the
     // offset of its text in the room.
@@ -382,7 +382,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
     int best_score = -1;
     for (int attempt = 0; attempt < options.tries; ++attempt) {
         Grid g = make_room(rng, options.width, options.height);
-        Floor f;
+        SquareGraph f;
         if (!tidy_room(g, f) || f.size() < options.crates + 6) continue;
         const int w = static_cast<int>(g[0].size());
         std::vector<int> cells;
@@ -466,7 +466,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
 
 bool pull_start(const TextLevel& solved, int beam, std::uint64_t max_states, TextLevel& start) {
     if (beam < 0 || beam > max_beam) return false;
-    solver::Board b;
+    solver::SolverBoard b;
     if (!solver::build_board(solved, b).empty() || b.crates != b.targets) return false;
     const Candidate c = beam > 0 ? deep_start(b, beam, max_states) : farthest_start(b.floor, b.target_list, max_states);
     if (c.player < 0) return false;

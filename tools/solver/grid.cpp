@@ -5,7 +5,7 @@
 
 namespace trulen::levels {
 
-FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, Floor& out) {
+FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, SquareGraph& out) {
     const int h = static_cast<int>(rows.size());
     int w = 0;
     for (const auto& row : rows) w = std::max(w, static_cast<int>(row.size()));
@@ -13,7 +13,7 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
         const std::string& row = rows[static_cast<std::size_t>(r)];
         return c < static_cast<int>(row.size()) && row[static_cast<std::size_t>(c)] == '#';
     };
-    out = Floor{};
+    out = SquareGraph{};
     out.width = w;
     out.height = h;
     out.square_at.assign(static_cast<std::size_t>(h * w), -1);
@@ -44,7 +44,7 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     return FloorProblem::None;
 }
 
-Reach::Reach(const Floor& floor)
+Reach::Reach(const SquareGraph& floor)
     : floor_(floor), seen_(static_cast<std::size_t>(floor.size()), 0), dist_(static_cast<std::size_t>(floor.size()), 0),
       queue_(static_cast<std::size_t>(floor.size()), 0) {}
 

@@ -45,7 +45,9 @@ struct SquareSet {
     }
 };
 
-struct Floor {
+// The floor squares and their neighbours (the game's cell code `Floor` is one
+// cell's content; this is the whole room's floor as a graph).
+struct SquareGraph {
     int width = 0, height = 0;                      // of the grid the squares come from
     std::vector<int> cell;                          // grid cell (row * width + column) of each square
     std::vector<int> square_at;                     // square of each grid cell, -1 for none
@@ -58,14 +60,14 @@ enum class FloorProblem { None, Open, TooLarge };
 // The floor reachable from grid cell `start` through cells that are not '#'
 // in `rows` (short rows end in floor). Open when that floor touches the
 // grid's edge; square 0 is `start`.
-FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, Floor& out);
+FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, SquareGraph& out);
 
 // The player's reach: one breadth-first flood from a square around blocking
 // crates. Keeps its marks until the next run, so a caller may ask about any
 // square afterwards.
 class Reach {
 public:
-    explicit Reach(const Floor& floor);
+    explicit Reach(const SquareGraph& floor);
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
     bool reached(int s) const { return seen_[static_cast<std::size_t>(s)] == stamp_; }
@@ -75,7 +77,7 @@ public:
     int count() const { return tail_; }
 
 private:
-    const Floor& floor_;
+    const SquareGraph& floor_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::uint16_t> dist_;
     std::vector<std::uint8_t> queue_;

@@ -13,7 +13,7 @@ namespace {
 
 // The moves of a push sequence: the shortest walk to each push, then the push.
 // The walk is read back from the flood's distances, nearest square first.
-std::string spell_out(const solver::Board& b, const std::vector<std::pair<int, int>>& pushes) {
+std::string spell_out(const solver::SolverBoard& b, const std::vector<std::pair<int, int>>& pushes) {
     std::string out;
     SquareSet crates = b.crates;
     int player = b.player;
@@ -67,7 +67,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         result.reason = error->message;
         return finish();
     }
-    Board b;
+    SolverBoard b;
     const std::string problem = build_board(level, b);
     result.crates = census_of(level).crates;
     if (!problem.empty()) {

@@ -3,7 +3,7 @@
 
 namespace trulen::levels::solver {
 
-std::string build_board(const TextLevel& level, Board& b) {
+std::string build_board(const TextLevel& level, SolverBoard& b) {
     const TextLevel t = normalised(level);
     const int h = static_cast<int>(t.rows.size());
     int pr = -1, pc = -1;
@@ -17,7 +17,7 @@ std::string build_board(const TextLevel& level, Board& b) {
     case FloorProblem::TooLarge: return "too many squares";
     case FloorProblem::None: break;
     }
-    const Floor& f = b.floor;
+    const SquareGraph& f = b.floor;
     auto at = [&](int cell) -> char {
         const std::string& row = t.rows[static_cast<std::size_t>(cell / f.width)];
         const int c = cell % f.width;
@@ -46,7 +46,7 @@ std::string build_board(const TextLevel& level, Board& b) {
     return {};
 }
 
-void pull_distances(const Board& b, std::vector<std::vector<int>>& out) {
+void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out) {
     const auto squares = static_cast<std::size_t>(b.floor.size());
     out.assign(b.target_list.size(), std::vector<int>(squares, far));
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
@@ -66,7 +66,7 @@ void pull_distances(const Board& b, std::vector<std::vector<int>>& out) {
     }
 }
 
-void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) {
+void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out) {
     const int n = b.floor.size();
     const auto un = static_cast<std::size_t>(n);
     auto next = [&](int s, int d) {

@@ -29,7 +29,7 @@ namespace trulen::levels::solver {
 
 constexpr int far = 1 << 20;  // no way from a square to a storage place
 
-struct Board;
+struct SolverBoard;
 
 // The one-crate game's fewest pushes to each storage place, by the crate's
 // square and the piece of the floor around it that holds the player.
@@ -53,10 +53,12 @@ struct PushTable {
 // The table with the squares of `blocked` as walls (crates standing on
 // storage places for good: such a place is at distance 0 from its own square
 // and out of reach from every other one).
-void player_distances(const Board& b, const SquareSet& blocked, PushTable& out);
+void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out);
 
-struct Board {
-    Floor floor;
+// The solver's view of one level, fixed for the whole solve (the game's
+// `Board` of cell codes is another thing: the grid being played).
+struct SolverBoard {
+    SquareGraph floor;
     SquareSet targets;
     std::vector<int> target_list;
     SquareSet crates;
@@ -71,10 +73,10 @@ struct Board {
 
 // Answers an empty text when the level could be read, otherwise why it
 // cannot be solved at all ("-" prefix) or cannot be read.
-std::string build_board(const TextLevel& level, Board& b);
+std::string build_board(const TextLevel& level, SolverBoard& b);
 
 // The push distances [storage place][square] with the walls alone, wherever
 // the player is: what tells live squares from dead ones.
-void pull_distances(const Board& b, std::vector<std::vector<int>>& out);
+void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out);
 
 }  // namespace trulen::levels::solver

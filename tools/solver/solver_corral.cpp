@@ -7,7 +7,7 @@
 
 namespace trulen::levels::solver {
 
-Corrals::Corrals(const Board& b, int limit)
+Corrals::Corrals(const SolverBoard& b, int limit)
     : b_(b), sub_limit_(limit), label_(static_cast<std::size_t>(b.floor.size()), 0), deadlocks_(b), reach_(b.floor),
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)

@@ -6,7 +6,7 @@
 
 namespace trulen::levels::solver {
 
-Search::Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
     : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
