@@ -9,21 +9,6 @@
 namespace trulen {
 namespace {
 
-struct Step {
-    std::int16_t column;
-    std::int16_t row;
-};
-
-Step step_of(Direction d) {
-    switch (d) {
-    case Direction::Up: return {0, -1};
-    case Direction::Down: return {0, 1};
-    case Direction::Right: return {1, 0};
-    case Direction::Left: return {-1, 0};
-    default: return {0, 0};
-    }
-}
-
 void redraw_player(std::int16_t c0, std::int16_t r0, std::int16_t c1, std::int16_t r1) {
     goto_xy(c1, r1);
     write_char('@');

@@ -8,8 +8,6 @@
 
 namespace trulen {
 
-enum class Direction : std::uint8_t { None = 0, Up = 1, Down = 2, Right = 3, Left = 4, Quit = 5 };
-
 // Plays the level the Board holds on the drawn game screen. Answers whether it
 // was solved (true as well for a level that starts solved); false after Esc or
 // a key that stops the autopilot.

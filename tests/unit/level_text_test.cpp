@@ -11,6 +11,7 @@
 #include "board/level_file.h"
 #include "levels/level_io.h"
 #include "levels/level_text.h"
+#include "levels/moves.h"
 
 namespace trulen::levels {
 namespace {
@@ -337,6 +338,34 @@ TEST(ShippedSet, LevelFileIsBuiltFromTheTextAndShowsAsIt) {
     const auto shown = load_levels(TRULEN_SOURCE_DIR "/data/trulen.dat", errors, failure);
     ASSERT_EQ(shown.size(), 50u);
     for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(shown[i].rows, normalised(chosen[i]).rows) << "level " << i + 1;
+}
+
+// Every letter a solution may hold reads back as the move it was written for,
+// the step it takes is the game's, and nothing else reads as a move.
+TEST(MoveLetters, WrittenAndReadAsTheGamesDirections) {
+    struct Case {
+        Direction direction;
+        char walk, push;
+        int column, row;
+    };
+    const Case cases[] = {{Direction::Up, 'u', 'U', 0, -1},
+                          {Direction::Down, 'd', 'D', 0, 1},
+                          {Direction::Left, 'l', 'L', -1, 0},
+                          {Direction::Right, 'r', 'R', 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(move_letter(c.direction, false), c.walk);
+        EXPECT_EQ(move_letter(c.direction, true), c.push);
+        EXPECT_EQ(direction_of_move(c.walk), c.direction);
+        EXPECT_EQ(direction_of_move(c.push), c.direction);
+        EXPECT_FALSE(is_push_move(c.walk));
+        EXPECT_TRUE(is_push_move(c.push));
+        EXPECT_EQ(step_of(direction_of_move(c.walk)).column, c.column);
+        EXPECT_EQ(step_of(direction_of_move(c.walk)).row, c.row);
+    }
+    int moves = 0;
+    for (int b = 0; b < 256; ++b) moves += direction_of_move(static_cast<char>(b)) != Direction::None;
+    EXPECT_EQ(moves, 8);
+    EXPECT_FALSE(is_push_move('\xd5'));  // 'U' with the high bit: not a letter of ours
 }
 
 }  // namespace

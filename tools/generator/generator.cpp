@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "levels/moves.h"
 #include "solver/grid.h"
 #include "solver/solver.h"
 #include "solver/solver_board.h"
@@ -360,12 +361,17 @@ Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vec
     return c;
 }
 
+// The change of grid cell (row * w + column) that move letter `m` makes.
+int offset_of(char m, int w) {
+    const Step step = step_of(direction_of_move(m));
+    return step.row * w + step.column;
+}
+
 // Whether the player, walking `moves` from `start`, ever stands on `square`.
 bool player_visited(const std::string& moves, int start, int w, int square) {
     int at = start;
     for (char m : moves) {
-        const char lower = static_cast<char>(m | 0x20);
-        at += lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+        at += offset_of(m, w);
         if (at == square) return true;
     }
     return start == square;
@@ -418,8 +424,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             int player = start;
             touched[static_cast<std::size_t>(player)] = 1;
             for (char m : r.solution) {
-                const char lower = static_cast<char>(m | 0x20);
-                const int d = lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+                const int d = offset_of(m, w);
                 player += d;
                 touched[static_cast<std::size_t>(player)] = 1;
                 for (int& b : boxes)

@@ -2,7 +2,8 @@
 //
 // The level tool thinks of a room as its floor squares, numbered 0..n-1 in
 // the order a flood from one square finds them, each with its neighbour in
-// the four directions (up, down, left, right; d ^ 1 is the opposite one).
+// four slots, one a direction (up, down, left, right; slot d ^ 1 is across
+// from slot d).
 // Sets of squares are fixed bit sets, and one flood fill answers where the
 // player can walk, how far, and the lowest square of that region (the
 // region's name when only the region matters). The solver and the generator
@@ -14,14 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+
 namespace trulen::levels {
 
 // A closed 19 x 16 room has at most 17 x 14 inner squares.
 constexpr int max_squares = 256;
 
-enum Direction { up = 0, down = 1, left = 2, right = 3 };
-constexpr char walk_letters[] = "udlr";
-constexpr char push_letters[] = "UDLR";
+// A neighbour's slot is an index, not a Direction: this order makes d ^ 1
+// the slot across, which the searches use at every push and pull.
+inline constexpr int slot_up = 0, slot_down = 1, slot_left = 2, slot_right = 3;
+constexpr Direction direction_of_slot(int d) {
+    constexpr Direction of[4] = {Direction::Up, Direction::Down, Direction::Left, Direction::Right};
+    return of[d & 3];
+}
 
 struct SquareSet {
     std::array<std::uint64_t, 4> w{};

@@ -181,7 +181,7 @@ int Search::region_after_push(int parent_first, int s, int to, const SquareSet& 
     if (parent_reach_.reached(to)) {
         if (to == parent_first) return child_reach_.run(child, s);
         auto free = [&](int x) { return x >= 0 && !child.test(x); };
-        constexpr int ring[4] = {up, right, down, left};
+        constexpr int ring[4] = {slot_up, slot_right, slot_down, slot_left};
         int open = 0, links = 0;
         for (int k = 0; k < 4; ++k) {
             const int a = ring[k], c = ring[(k + 1) % 4];
