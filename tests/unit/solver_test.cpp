@@ -267,10 +267,10 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         solver::SolverBoard b;
-        const std::string problem = solver::build_board(level, b);
-        if (!problem.empty() && problem[0] != '-') continue;
+        const solver::BoardBuilt built = solver::build_board(level, b);
+        if (built.status == solver::BoardStatus::Invalid) continue;
         const Reference ref = reference_search(level);
-        if (!problem.empty()) {
+        if (!built.ready()) {
             EXPECT_FALSE(ref.solved) << format_level(level);
             continue;
         }
@@ -482,7 +482,7 @@ TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
     const FenceCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
     solver::SolverBoard b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     Reach reach(b.floor);
     const int region = reach.run(b.crates, b.player);
     ASSERT_LT(reach.count() + b.crate_count, b.floor.size()) << "no corral";
@@ -508,7 +508,7 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         solver::SolverBoard b;
-        if (validate(level) || !solver::build_board(level, b).empty()) continue;
+        if (validate(level) || !solver::build_board(level, b).ready()) continue;
         Reach reach(b.floor);
         const int region = reach.run(b.crates, b.player);
         solver::Corrals corrals(b);
@@ -551,7 +551,7 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     const StandingCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
     solver::SolverBoard b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     SquareSet expected;
     for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
     solver::Deadlocks deadlocks(b);

@@ -342,7 +342,7 @@ Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vec
     while (player < f.size() && solved.test(player)) ++player;
     if (player == f.size()) return {};
     solver::SolverBoard b;
-    if (!solver::build_board(to_text(g, f, targets, solved, player), b).empty()) return {};
+    if (!solver::build_board(to_text(g, f, targets, solved, player), b).ready()) return {};
     // The board's square 0 is where the player stands, which gives the
     // offset of its text in the room.
     const int bw = b.floor.width;
@@ -472,7 +472,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
 bool pull_start(const TextLevel& solved, int beam, std::uint64_t max_states, TextLevel& start) {
     if (beam < 0 || beam > max_beam) return false;
     solver::SolverBoard b;
-    if (!solver::build_board(solved, b).empty() || b.crates != b.targets) return false;
+    if (!solver::build_board(solved, b).ready() || b.crates != b.targets) return false;
     const Candidate c = beam > 0 ? deep_start(b, beam, max_states) : farthest_start(b.floor, b.target_list, max_states);
     if (c.player < 0) return false;
     // The board's squares are cells of the normalised text: the crates and

@@ -69,11 +69,11 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         return finish();
     }
     SolverBoard b;
-    const std::string problem = build_board(level, b);
+    const BoardBuilt built = build_board(level, b);
     result.crates = census_of(level).crates;
-    if (!problem.empty()) {
-        result.status = problem[0] == '-' ? SolveStatus::Unsolvable : SolveStatus::Invalid;
-        result.reason = problem[0] == '-' ? problem.substr(1) : problem;
+    if (!built.ready()) {
+        result.status = built.status == BoardStatus::Unsolvable ? SolveStatus::Unsolvable : SolveStatus::Invalid;
+        result.reason = built.reason;
         return finish();
     }
     std::vector<std::pair<int, int>> pushes;

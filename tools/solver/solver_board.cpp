@@ -3,7 +3,9 @@
 
 namespace trulen::levels::solver {
 
-std::string build_board(const TextLevel& level, SolverBoard& b) {
+BoardBuilt build_board(const TextLevel& level, SolverBoard& b) {
+    auto invalid = [](const char* why) { return BoardBuilt{BoardStatus::Invalid, why}; };
+    auto unsolvable = [](const char* why) { return BoardBuilt{BoardStatus::Unsolvable, why}; };
     const TextLevel t = normalised(level);
     const int h = static_cast<int>(t.rows.size());
     int pr = -1, pc = -1;
@@ -13,8 +15,8 @@ std::string build_board(const TextLevel& level, SolverBoard& b) {
             if (ch == '@' || ch == '+') pr = r, pc = c;
         }
     switch (flood_floor(t.rows, pr, pc, b.floor)) {
-    case FloorProblem::Open: return "the walls do not close the player in";
-    case FloorProblem::TooLarge: return "too many squares";
+    case FloorProblem::Open: return invalid("the walls do not close the player in");
+    case FloorProblem::TooLarge: return invalid("too many squares");
     case FloorProblem::None: break;
     }
     const SquareGraph& f = b.floor;
@@ -32,8 +34,8 @@ std::string build_board(const TextLevel& level, SolverBoard& b) {
     // A crate or storage place outside the player's room can never be used.
     for (int cell = 0; cell < f.width * f.height; ++cell)
         if (f.square_at[static_cast<std::size_t>(cell)] < 0 && (at(cell) == '$' || at(cell) == '.'))
-            return "-a crate or storage place outside the player's room";
-    if (static_cast<int>(b.target_list.size()) != b.crate_count) return "crates and storage places differ in number";
+            return unsolvable("a crate or storage place outside the player's room");
+    if (static_cast<int>(b.target_list.size()) != b.crate_count) return invalid("crates and storage places differ in number");
     b.live.assign(static_cast<std::size_t>(f.size()), 0);
     pull_distances(b, b.push_distance);
     for (const std::vector<int>& dist : b.push_distance)
@@ -42,7 +44,7 @@ std::string build_board(const TextLevel& level, SolverBoard& b) {
     player_distances(b, SquareSet{}, b.with_player);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
-    if (stuck) return "-a crate stands where it can never reach a storage place";
+    if (stuck) return unsolvable("a crate stands where it can never reach a storage place");
     return {};
 }
 

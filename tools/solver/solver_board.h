@@ -71,9 +71,16 @@ struct SolverBoard {
     bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
 };
 
-// Answers an empty text when the level could be read, otherwise why it
-// cannot be solved at all ("-" prefix) or cannot be read.
-std::string build_board(const TextLevel& level, SolverBoard& b);
+// What reading a level into the board found: Ready, a level the solver
+// cannot read (Invalid), or one it can tell unsolvable without a search.
+enum class BoardStatus { Ready, Invalid, Unsolvable };
+struct BoardBuilt {
+    BoardStatus status = BoardStatus::Ready;
+    std::string reason;  // why, when not Ready
+    bool ready() const { return status == BoardStatus::Ready; }
+};
+
+BoardBuilt build_board(const TextLevel& level, SolverBoard& b);
 
 // The push distances [storage place][square] with the walls alone, wherever
 // the player is: what tells live squares from dead ones.
