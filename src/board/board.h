@@ -55,6 +55,11 @@ extern std::int8_t player_row;
 extern std::array<std::uint8_t, 5> GlyphTable;
 extern std::array<CellCode, 5> LevelCodeTable;
 
+// The level codes 0 to 4 as the level file means them: what start-up puts
+// into LevelCodeTable, and what a reader outside the game decodes by, so that
+// it never writes the game's tables.
+inline constexpr std::array<CellCode, 5> level_codes = {Floor, Target, Crate, CrateOnTarget, Wall};
+
 inline constexpr std::uint8_t wall_glyph = 178;
 
 // Start-up's share of the board: both tables and the frame of walls.
