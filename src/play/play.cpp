@@ -209,9 +209,9 @@ Moved make_move(Direction direction) {
 
 // The figure goes back to the cell it came from; a crate it pushed comes back
 // with it, which is a push from where the crate stands to the figure's cell:
-// `push_score` of those two cells is the change of the push reversed. The
-// step's point is taken first, by the rule of a step, from the score as it
-// stands.
+// `push_score` of those two cells is the change of the push reversed. Then
+// the step's point, by the rule of a step, from the score the crate's return
+// leaves: a push onto a storage place taken back at -600 comes back to -600.
 Moved take_back() {
     if (level.kept == 0) return Moved::Nothing;
     level.next = (level.next + move_history_capacity - 1) % move_history_capacity;
@@ -223,7 +223,6 @@ Moved take_back() {
     const std::int16_t r = player_row;
     auto back_column = static_cast<std::int16_t>(c - step.column);
     auto back_row = static_cast<std::int16_t>(r - step.row);
-    if (current_score > -600) --current_score;
     if (pushed) {
         auto crate_column = static_cast<std::int16_t>(c + step.column);
         auto crate_row = static_cast<std::int16_t>(r + step.row);
@@ -240,6 +239,7 @@ Moved take_back() {
     } else {
         redraw_player(c, r, back_column, back_row);
     }
+    if (current_score > -600) --current_score;
     --level.counts.steps;
     show_score();
     player_column = static_cast<std::int8_t>(back_column);
