@@ -123,9 +123,9 @@ void main_loop() {
                 ++current_level;
                 if (current_player.highest_level < current_level)
                     current_player.highest_level = static_cast<std::uint8_t>(current_level);
-            } else {
+            } else if (!level_restart) {
                 current_level = choose_level();
-            }
+            }  // else N in the level: as Esc and Enter at the level choice, without the dialog
         } while (current_level != 0);
     }
 }

@@ -52,7 +52,7 @@ public:
     std::uint32_t tick_count() override;
     void tone_on(std::uint16_t hertz) override;
     void tone_off() override;
-    void restore(const char* report) override;
+    void restore(const char* sentence, const char* report) override;
 
 private:
     void take_in();                 // reads and decodes all the key buffer has room for
@@ -65,6 +65,9 @@ private:
     static constexpr std::int64_t no_moment = std::numeric_limits<std::int64_t>::max();
     void wait_for_input(std::int64_t moment_ms);
     void handle_signals(ScreenModel& screen);
+    void render_notice(std::string& out) const;  // the terminal too small: what it needs
+    void wait_until_large_enough(ScreenModel& screen);
+    void drop_input(short events);
     void write_all(const char* bytes, std::size_t length);
     [[noreturn]] void hang_up();
 
@@ -74,6 +77,7 @@ private:
     std::string out_;
     std::uint32_t presented_version_ = 0;
     bool presented_once_ = false;
+    bool too_small_ = false;  // the notice shows in place of the picture
 
     // Bytes read but not yet decoded, and the keys decoded but not yet taken
     // (the PC's keyboard buffer). Between reads the bytes are at most one
