@@ -16,7 +16,9 @@
 //                  catches it, so a whole game runs inside a test.
 //   break signal   SIGINT, SIGTERM, SIGHUP, SIGQUIT: the handler in
 //                  console/terminal.cpp restores the terminal, silences the
-//                  tone and calls `_exit(255)`; it never throws.
+//                  tone and calls `_exit(255)`; it never throws. Nothing is
+//                  saved then, so the main loop saves a solve before the
+//                  solved signal's waits (app/main_loop.cpp).
 //   hang-up        the terminal gone (end of file or EIO): the terminal device
 //                  (console/terminal.cpp) gives up on it, writes nothing more
 //                  and ends through `end_program(255)`.

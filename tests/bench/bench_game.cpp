@@ -481,6 +481,7 @@ struct Settings {
     int moves = 1000;
     int starts = 20;
     double idle_seconds = 10;
+    std::string part = "all";  // or "escape": the lone-Esc rows alone
 };
 
 double idle_percent(pid_t pid, double seconds, long long& ticks_out, double& exact_ms) {
@@ -683,6 +684,95 @@ void measure_start(const Settings& settings, const fs::path& folder) {
         format("median %.2f ms, max %.2f ms", percentile(from_fork, 50), maximum(from_fork)), "", -1);
 }
 
+// Arrows up and down whose bytes come `gap` apart, `count` times: how many
+// are read as the arrow. One read as Esc and letters is taken back to the
+// level as it starts.
+int split_arrows(Game& game, Room& room, std::chrono::milliseconds gap, int count) {
+    PtySession& s = game.session;
+    pid_t pid = game.pid();
+    int read = 0;
+    for (int i = 0; i < count; ++i) {
+        int dr = room.row == 3 ? 1 : -1;
+        int c0 = room.column, r0 = room.row;
+        room.move(0, dr);
+        std::string_view key = arrow(0, dr);
+        wait_asleep(pid);
+        for (std::size_t b = 0; b < key.size(); ++b) {
+            if (b > 0) sleep_for(gap);
+            s.send(key.substr(b, 1));
+        }
+        bool moved = s.wait_until([&] { return shows(s, room, c0, r0, 0, dr); }, std::chrono::milliseconds(500));
+        if (moved) {
+            ++read;
+            continue;
+        }
+        // Read as Esc: back from the level choice to the level, as it starts.
+        game.expect_text("In welche Ebene ?");
+        game.settle(std::chrono::milliseconds(20));
+        s.send("\b\b\r");
+        room = Room(bench_room);
+        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
+    }
+    return read;
+}
+
+// Esc 20 times, each from the key to the level choice drawn, in ms; Enter
+// starts the level again, and what it redraws goes to `redraw_bytes`.
+std::vector<double> escape_delays(Game& game, Room& room, std::vector<double>* redraw_bytes) {
+    PtySession& s = game.session;
+    pid_t pid = game.pid();
+    std::vector<double> escape_ms;
+    for (int i = 0; i < 20; ++i) {
+        wait_asleep(pid);
+        auto sent = Clock::now();
+        s.send(trulen::e2e::keys::escape);
+        game.expect_text("In welche Ebene ?");
+        escape_ms.push_back(millis(s.last_arrival() - sent));
+        game.settle(std::chrono::milliseconds(20));
+        wait_asleep(pid);
+        auto before = s.mark();
+        s.send(trulen::e2e::keys::enter);
+        room = Room(bench_room);
+        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
+        game.settle(std::chrono::milliseconds(20));
+        if (redraw_bytes != nullptr) redraw_bytes->push_back(static_cast<double>(s.bytes_since(before).size()));
+    }
+    return escape_ms;
+}
+
+// The lone-Esc wait as the link asks for it: on this machine's terminal, and
+// over a remote login, where an arrow's bytes may come apart.
+void escape_run(const Settings& settings, const fs::path& folder, bool remote) {
+    std::vector<std::string> link = {"SSH_CONNECTION=", "SSH_TTY="};
+    if (remote) link[0] = "SSH_CONNECTION=192.0.2.7 50022 192.0.2.1 22";
+    Game game(options_for(settings.game, folder, link));
+    PtySession& s = game.session;
+    game.expect_text("Ein Lagerhausspiel fuer Knobler");
+    s.send(" ");
+    game.expect([&] { return demo_shown(s); }, "the demo");
+    s.send(" ");
+    game.expect_text("Wer spielt nun ?");
+    game.type(remote ? "Fern\r" : "Nah\r");
+    game.expect_text("Neuer Spieler !");
+    game.type("12341234");
+    game.expect([&] { return game_screen_shown(s, 1, "  100"); }, "level 1");
+    game.settle();
+    Room room(bench_room);
+    const std::string where = remote ? " (ssh)" : " (local)";
+
+    std::vector<double> escape_ms = escape_delays(game, room, nullptr);
+    double longest = maximum(escape_ms);
+    add("Esc to the level choice drawn" + where,
+        format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), longest) + " (20 times)",
+        remote ? "150 .. 190 ms" : "< 40 ms", remote ? percentile(escape_ms, 0) >= 150 && longest < 190 : longest < 40);
+    for (int gap : {30, 60, 120}) {
+        int read = split_arrows(game, room, std::chrono::milliseconds(gap), 10);
+        add("arrow split " + std::to_string(gap) + " ms apart" + where,
+            std::to_string(read) + " of 10 read as the arrow", remote ? "all" : "none (Esc)",
+            remote ? read == 10 : read == 0);
+    }
+}
+
 // The whole game on the room: everything but the start, the sound and the level check.
 void main_run(const Settings& settings, const fs::path& folder) {
     Game game(options_for(settings.game, folder));
@@ -722,49 +812,11 @@ void main_run(const Settings& settings, const fs::path& folder) {
     strace_check(game, room, 20);
 
     // An arrow key whose bytes come 5 ms apart is still the arrow, never Esc.
-    int split_total = 0, split_read = 0;
-    for (int i = 0; i < 20; ++i) {
-        int dr = room.row == 3 ? 1 : -1;
-        int c0 = room.column, r0 = room.row;
-        room.move(0, dr);
-        std::string_view key = arrow(0, dr);
-        wait_asleep(pid);
-        for (char byte : key) {
-            s.send(std::string_view(&byte, 1));
-            sleep_for(std::chrono::milliseconds(5));
-        }
-        ++split_total;
-        bool moved = s.wait_until([&] { return shows(s, room, c0, r0, 0, dr); }, std::chrono::milliseconds(500));
-        if (moved) {
-            ++split_read;
-            continue;
-        }
-        // Read as Esc: back from the level choice to the level, as it starts.
-        game.expect_text("In welche Ebene ?");
-        s.send(trulen::e2e::keys::enter);
-        room = Room(bench_room);
-        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
-    }
-    add("arrow split 5 ms apart", std::to_string(split_read) + " of " + std::to_string(split_total) + " read as the arrow",
-        "all", split_read == split_total);
+    int split_read = split_arrows(game, room, std::chrono::milliseconds(5), 20);
+    add("arrow split 5 ms apart", std::to_string(split_read) + " of 20 read as the arrow", "all", split_read == 20);
 
-    // Esc: until the level choice is drawn; Enter starts the level again.
-    std::vector<double> escape_ms, redraw_bytes;
-    for (int i = 0; i < 20; ++i) {
-        wait_asleep(pid);
-        auto sent = Clock::now();
-        s.send(trulen::e2e::keys::escape);
-        game.expect_text("In welche Ebene ?");
-        escape_ms.push_back(millis(s.last_arrival() - sent));
-        game.settle(std::chrono::milliseconds(20));
-        wait_asleep(pid);
-        auto before = s.mark();
-        s.send(trulen::e2e::keys::enter);
-        room = Room(bench_room);
-        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
-        game.settle(std::chrono::milliseconds(20));
-        redraw_bytes.push_back(static_cast<double>(s.bytes_since(before).size()));
-    }
+    std::vector<double> redraw_bytes;
+    std::vector<double> escape_ms = escape_delays(game, room, &redraw_bytes);
     add("Esc to the level choice drawn",
         format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), maximum(escape_ms)) + " (20 times)",
         "< 40 ms", maximum(escape_ms) < 40);
@@ -991,6 +1043,7 @@ void solver_run(const Settings& settings) {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
+                 "                  [--part all|escape]\n"
                  "Drives the game in a pseudo-terminal and prints one table of figures.\n");
 }
 
@@ -1022,12 +1075,13 @@ int main(int argc, char** argv) {
         else if (a == "--levels") settings.shipped_levels = value();
         else if (a == "--moves") settings.moves = std::max(10, std::atoi(value().c_str()));
         else if (a == "--idle") settings.idle_seconds = std::max(1.0, std::atof(value().c_str()));
+        else if (a == "--part") settings.part = value();
         else {
             usage();
             return 2;
         }
     }
-    if (settings.game.empty()) {
+    if (settings.game.empty() || (settings.part != "all" && settings.part != "escape")) {
         usage();
         return 2;
     }
@@ -1037,13 +1091,19 @@ int main(int argc, char** argv) {
         TempFolder folder;
         write_level_file(folder.path / "trulen.dat", bench_room);
         write_players(folder.path / "spieler.dat", 20);
-        measure_start(settings, folder.path);
-        main_run(settings, folder.path);
-        echo_run(settings);
-        sound_run(settings, false);
-        sound_run(settings, true);
-        shipped_screens_run(settings);
-        solver_run(settings);
+        if (settings.part == "all") {
+            measure_start(settings, folder.path);
+            main_run(settings, folder.path);
+        }
+        escape_run(settings, folder.path, false);
+        escape_run(settings, folder.path, true);
+        if (settings.part == "all") {
+            echo_run(settings);
+            sound_run(settings, false);
+            sound_run(settings, true);
+            shipped_screens_run(settings);
+            solver_run(settings);
+        }
     } catch (const std::exception& e) {
         print_table();
         std::fprintf(stderr, "bench_game: %s\n", e.what());
