@@ -52,6 +52,15 @@ struct SquareSet {
     }
 };
 
+// The one hash of a set of squares, with a number beside it (a player's
+// square, or 0): every bit of the set reaches the low bits, which the tables
+// probe by.
+inline std::uint64_t hash_squares(const SquareSet& s, std::uint64_t with) {
+    std::uint64_t h = with * 0x9E3779B97F4A7C15ULL;
+    for (std::uint64_t x : s.w) h = (h ^ x) * 0xBF58476D1CE4E5B9ULL + (h >> 29);
+    return h ^ (h >> 32);
+}
+
 // The floor squares and their neighbours (the game's cell code `Floor` is one
 // cell's content; this is the whole room's floor as a graph).
 struct SquareGraph {

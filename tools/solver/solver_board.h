@@ -55,6 +55,16 @@ struct PushTable {
 // and out of reach from every other one).
 void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out);
 
+// The one-crate game breadth first from the crate on `root`, over (crate
+// square, piece of the player) by the pieces of `pieces`, the squares of
+// `blocked` as walls: into `dist` [square * pieces + piece] the fewest pushes
+// from there onto the root (Towards::Root, the storage places' tables) or
+// from the root to there (Away, the backward search's, whose pulls retrace
+// pushes), `far` when none. `queue` is scratch.
+enum class Towards { Root, Away };
+void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushTable& pieces, int root, Towards towards,
+                     std::vector<int>& dist, std::vector<int>& queue);
+
 // The solver's view of one level, fixed for the whole solve (the game's
 // `Board` of cell codes is another thing: the grid being played).
 struct SolverBoard {
@@ -68,6 +78,12 @@ struct SolverBoard {
     std::vector<std::vector<int>> push_distance;  // [storage place][square], `far` when none
     PushTable with_player;                        // the walls alone
     int next(int s, int d) const { return floor.next[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]; }
+    // The slot of `to` among the neighbours of `from`, -1 when it is none.
+    int slot_towards(int from, int to) const {
+        for (int d = 0; d < 4; ++d)
+            if (from >= 0 && next(from, d) == to) return d;
+        return -1;
+    }
     bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
 };
 

@@ -48,10 +48,7 @@ public:
 
 private:
     struct SetHash {
-        std::size_t operator()(const SquareSet& s) const {
-            return static_cast<std::size_t>((s.w[0] ^ s.w[1] * 0x9E3779B97F4A7C15ull ^ s.w[2] * 0xC2B2AE3D27D4EB4Full ^ s.w[3]) *
-                                            0xFF51AFD7ED558CCDull >> 16);
-        }
+        std::size_t operator()(const SquareSet& s) const { return static_cast<std::size_t>(hash_squares(s, 0)); }
     };
 
     void fill_row(int row, int square, int player, std::vector<int>& cost) const;

@@ -78,35 +78,28 @@ private:
         int player;
         bool operator==(const Position&) const = default;
     };
-    struct PositionHash {
-        std::size_t operator()(const Position& p) const {
-            return static_cast<std::size_t>((p.crates.w[0] * 0x9E3779B97F4A7C15ull ^ p.crates.w[1] * 0xC2B2AE3D27D4EB4Full ^
-                                             p.crates.w[2] * 0x165667B19E3779F9ull ^ p.crates.w[3] ^
-                                             static_cast<std::uint64_t>(p.player)) *
-                                                0xFF51AFD7ED558CCDull >>
-                                            20);
-        }
-    };
-
-    // Answers kept by position: open addressing, grown to a cap and emptied
-    // when full there (an answer lost is only asked again).
-    class Answers {
+    // A small value (never 0) kept by position: open addressing, grown to a
+    // cap and emptied when full there (a value lost is only asked again).
+    // The answers of past fence searches and the positions one search has met.
+    class PositionTable {
     public:
-        enum : std::uint8_t { unknown = 0, live = 1, dead = 2 };
-        std::uint8_t find(const Position& p) const;
-        void put(const Position& p, bool is_dead);
+        std::uint8_t find(const Position& p) const;  // 0 for none
+        void put(const Position& p, std::uint8_t value);
+        void reset(std::size_t slots);  // empty, with that many slots (a power of two)
         std::size_t bytes() const { return slots_.capacity() * sizeof(Slot); }
 
     private:
         struct Slot {
             SquareSet crates;
             std::int16_t player = -1;
-            std::uint8_t answer = unknown;
+            std::uint8_t value = 0;
         };
+        static std::size_t slot_of(const Position& p) { return static_cast<std::size_t>(hash_squares(p.crates, p.player)); }
         static constexpr std::size_t most = std::size_t{1} << 18;
         std::vector<Slot> slots_;
         std::size_t used_ = 0;
     };
+    enum : std::uint8_t { unknown = 0, answer_live = 1, answer_dead = 2 };
 
     // Floods the free squares from `start` under a label of their own (into
     // area_), until more than `most` are found; answers the crates around.
@@ -127,9 +120,9 @@ private:
     Deadlocks deadlocks_;
     Reach reach_;
     std::vector<int> nearest_;  // pushes from each square to the nearest storage place
-    std::vector<Position> seen_;
-    std::vector<std::uint32_t> slots_;
-    Answers known_;
+    std::vector<Position> seen_;  // in the order met
+    PositionTable met_;           // the same, to look up
+    PositionTable known_;
 };
 
 }  // namespace trulen::levels::solver

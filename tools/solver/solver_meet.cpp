@@ -17,58 +17,18 @@ SolverBoard reverse_of(const SolverBoard& b) {
     r.target_list.clear();
     b.crates.each([&](int s) { r.target_list.push_back(s); });
     r.targets = b.crates;
-    const int n = b.floor.size();
     PushTable& t = r.with_player;  // the pieces stay those of the walls
-    constexpr int m = PushTable::pieces;
-    t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * m, far));
+    t.distance.assign(r.target_list.size(), {});
     std::vector<int> queue;
-    for (std::size_t k = 0; k < r.target_list.size(); ++k) {
-        std::vector<int>& dist = t.distance[k];
-        const int a = r.target_list[k];
-        queue.clear();
-        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(a * m + d)] = 0;
-        for (int d = 0; d < 4; ++d)
-            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * m + d);
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int y = queue[q] / m, piece = queue[q] % m;
-            for (int e = 0; e < 4; ++e) {
-                // A push from z in this piece over y onto c.
-                const int z = b.next(y, e ^ 1), c = b.next(y, e);
-                if (z < 0 || c < 0 || t.side(y, z) != piece) continue;
-                const int after = t.side(c, y);
-                const auto at = static_cast<std::size_t>(c * m + after);
-                if (dist[at] != far) continue;
-                dist[at] = dist[static_cast<std::size_t>(queue[q])] + 1;
-                queue.push_back(c * m + after);
-            }
-        }
-        for (int s = 0; s < n; ++s)
-            for (int d = 0; d < 4; ++d) {
-                const int u = b.next(s, d);
-                if (u >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + t.side(s, u))];
-            }
-    }
+    for (std::size_t k = 0; k < r.target_list.size(); ++k)
+        piece_distances(b, SquareSet{}, t, r.target_list[k], Towards::Away, t.distance[k], queue);
     return r;
 }
 
-// The push that turns crate set `before` into `after` (one crate one square on).
-std::pair<int, int> push_between(const SolverBoard& b, const SquareSet& before, const SquareSet& after) {
-    int from = -1, to = -1;
-    before.each([&](int s) {
-        if (!after.test(s)) from = s;
-    });
-    after.each([&](int s) {
-        if (!before.test(s)) to = s;
-    });
-    for (int d = 0; d < 4; ++d)
-        if (from >= 0 && b.next(from, d) == to) return {from, d};
-    return {-1, -1};
-}
-
-SquareSet crates_of(const std::uint8_t* key, int n) {
-    SquareSet s;
-    for (int k = 0; k < n; ++k) s.set(key[k]);
-    return s;
+// The push that turns the crates of key `before` into those of `after`.
+std::pair<int, int> push_between(const SolverBoard& b, const std::uint8_t* before, const std::uint8_t* after) {
+    const MovedCrate m = moved_crate(before, after, b.crate_count);
+    return {m.from, b.slot_towards(m.from, m.to)};
 }
 
 }  // namespace
@@ -311,16 +271,16 @@ bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes
 
 std::vector<std::pair<int, int>> Meet::pushes() const {
     std::vector<std::pair<int, int>> out;
-    const int n = b_.crate_count;
     for (std::uint32_t i = best_forward_; i != StateTable::none && forward_.table.parent(i) != StateTable::none;
          i = forward_.table.parent(i))
-        out.push_back(push_between(b_, crates_of(forward_.table.key(forward_.table.parent(i)), n),
-                                   crates_of(forward_.table.key(i), n)));
+        out.push_back(push_between(b_, forward_.table.key(forward_.table.parent(i)), forward_.table.key(i)));
     std::reverse(out.begin(), out.end());
+    // A backward root's parent is the solved position.
+    std::vector<std::uint8_t> solved(static_cast<std::size_t>(b_.crate_count) + 1);
+    pack_state(b_.targets, 0, solved);
     for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
         const std::uint32_t up = backward_.table.parent(i);
-        const SquareSet after = up == StateTable::none ? b_.targets : crates_of(backward_.table.key(up), n);
-        out.push_back(push_between(b_, crates_of(backward_.table.key(i), n), after));
+        out.push_back(push_between(b_, backward_.table.key(i), up == StateTable::none ? solved.data() : backward_.table.key(up)));
     }
     return out;
 }

@@ -201,16 +201,8 @@ std::vector<std::pair<int, int>> Search::pushes() const {
     std::vector<std::pair<int, int>> out;
     const int n = b_.crate_count;
     for (std::uint32_t i = goal_; table_.parent(i) != StateTable::none; i = table_.parent(i)) {
-        // The pushed crate is the one square the parent has and the child lacks.
-        const std::uint8_t* was = table_.key(table_.parent(i));
-        const std::uint8_t* now = table_.key(i);
-        int from = -1, to = -1;
-        for (int k = 0; k < n; ++k)
-            if (!std::binary_search(now, now + n, was[k])) from = was[k];
-        for (int k = 0; k < n; ++k)
-            if (!std::binary_search(was, was + n, now[k])) to = now[k];
-        for (int d = 0; d < 4; ++d)
-            if (b_.next(from, d) == to) out.emplace_back(from, d);
+        const MovedCrate m = moved_crate(table_.key(table_.parent(i)), table_.key(i), n);
+        out.emplace_back(m.from, b_.slot_towards(m.from, m.to));
     }
     std::reverse(out.begin(), out.end());
     return out;

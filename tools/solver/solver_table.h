@@ -25,6 +25,13 @@ void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& 
 // The crates of a key, as a set and as their squares in rising order.
 void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vector<int>& rows);
 
+// The push between two keys' crates (one crate moved): the square it left and
+// the square it went to, -1 for either that is not there.
+struct MovedCrate {
+    int from = -1, to = -1;
+};
+MovedCrate moved_crate(const std::uint8_t* before, const std::uint8_t* after, int crates);
+
 // Zobrist keys of a crate and of the player on a square.
 std::uint64_t crate_key(int square);
 std::uint64_t player_key(int square);
