@@ -17,8 +17,9 @@
 //   state     the crates' squares and one square of the player, kept in the
 //             table (solver_table); its depth is its pushes from the start
 //             (or pulls from the solved position), its walks the walks so far.
-//   region    the squares the player can walk to without a push; a region is
-//             named by its lowest square.
+//   room      all floor the player could ever reach, walls around it.
+//   region    the squares the player can walk to now, without a push; a
+//             region is named by its lowest square.
 //   bound     a lower bound on the pushes still needed (solver_bound); `far`
 //             means no way at all.
 //   dead      a square no crate can leave towards any storage place, or a

@@ -58,7 +58,7 @@ void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out) {
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const int s = queue[q];
             for (int d = 0; d < 4; ++d) {
-                // Pulling from s to p needs the player's room one square further.
+                // Pulling from s to p needs a square for the player one further.
                 const int p = b.next(s, d);
                 if (p < 0 || dist[static_cast<std::size_t>(p)] != far || b.next(p, d) < 0) continue;
                 dist[static_cast<std::size_t>(p)] = dist[static_cast<std::size_t>(s)] + 1;

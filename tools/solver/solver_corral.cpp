@@ -172,7 +172,7 @@ bool Corrals::never_stored(const SquareSet& crates, int player) {
                 child.reset(s);
                 child.set(to);
                 if (deadlocks_.frozen_off_target(to, child)) continue;
-                // The player stands where the crate stood: his room is named
+                // The player stands where the crate stood: his region is named
                 // by that square, unflooded (a position met twice under two
                 // names is only searched twice).
                 const Position next{child, s};
