@@ -45,14 +45,16 @@ public:
 
     // Matches the crates on `squares` (one row each), the player on square
     // `player`, from scratch and keeps the result as the parent of later
-    // calls to after_push.
+    // calls to after_crate_moved.
     int match(const std::vector<int>& squares, int player);
 
-    // The bound after the crate of row `row` moved from square `from` to
-    // `to` (the player now on `from`); the parent's matching stays as it was.
-    int after_push(int row, int from, int to);
+    // The bound after the crate of row `row` went to square `to`, the player
+    // then on `player`: after a push (he stands where the crate stood), or on
+    // the backward side of the moves search after a pull. The parent's
+    // matching stays as it was.
+    int after_crate_moved(int row, int player, int to);
 
-    // The crates standing for good from now on (match and after_push use
+    // The crates standing for good from now on (match and after_crate_moved use
     // them as walls until the next call).
     void stand(const SquareSet& frozen);
     std::size_t bytes() const { return table_bytes_; }

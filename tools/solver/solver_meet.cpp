@@ -183,7 +183,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to
         return true;
     }
     if (!matched_) matcher.match(rows_, parent_player_), matched_ = true;
-    const int h = matcher.after_push(row, player, to);
+    const int h = matcher.after_crate_moved(row, player, to);
     if (h >= far || depth + h > push_count_) return true;
     if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
         side.table.size() >= StateTable::max_records || walks > 0xFFFF)

@@ -155,7 +155,7 @@ bool Search::expand(std::uint32_t index) {
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        const int h = matcher_.after_push(m.row, m.from, m.to);
+        const int h = matcher_.after_crate_moved(m.row, m.from, m.to);
         if (h >= far) continue;
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
