@@ -59,9 +59,13 @@ void write_beside(Side side, std::int16_t row, std::string_view text);
 void clear_beside();
 
 // The report of a fatal error: through the screen, then the terminal given
-// back and the report written once more where it stays readable, followed
-// there by `sentence` on a line of its own when one is given.
-void console_report_and_restore(const char* report, const char* sentence = nullptr);
+// back and, where they stay readable, `sentence` (when given) and the report
+// once more, each on a line of its own.
+void console_report_and_restore(const char* report, const char* sentence);
+// A sentence for the normal screen once the game screen is left in order:
+// what the game said last stays readable after its end. `sentence` must
+// live to the end of the program (a text of the program's own).
+void parting_words(const char* sentence);
 // The terminal given back on the way out, without a report.
 void console_restore();
 

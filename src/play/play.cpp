@@ -42,21 +42,6 @@ void keep_move(Direction direction, bool pushed) {
     if (pushed) ++level.counts.pushes;
 }
 
-struct Step {
-    std::int16_t column;
-    std::int16_t row;
-};
-
-Step step_of(Direction d) {
-    switch (d) {
-    case Direction::Up: return {0, -1};
-    case Direction::Down: return {0, 1};
-    case Direction::Right: return {1, 0};
-    case Direction::Left: return {-1, 0};
-    default: return {0, 0};
-    }
-}
-
 // The cell as it shows without the figure on it.
 void redraw_cell(std::int16_t column, std::int16_t row) {
     goto_xy(column, row);

@@ -9,10 +9,6 @@
 
 namespace trulen {
 
-// Back takes the last move back; Restart leaves the level to start it again.
-// The autopilot gives neither.
-enum class Direction : std::uint8_t { None = 0, Up = 1, Down = 2, Right = 3, Left = 4, Quit = 5, Back = 6, Restart = 7 };
-
 // Plays the level the Board holds on the drawn game screen. Answers whether it
 // was solved (true as well for a level that starts solved); false after Esc,
 // N, or a key that stops the autopilot.
