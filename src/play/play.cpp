@@ -84,8 +84,10 @@ void solved_signal(void (*keep_solve)()) {
 }
 
 // ---- Beside the picture ----------------------------------------------------
-// Where the terminal has room: the keys to the left, the counts to the right,
-// beside the star box.
+// Where the terminal has room, left of the board: the keys, and under them
+// the counts beside the player's totals. There the counts come before the
+// score on their row, so a step's write ends with the cursor where the score
+// leaves it, without a move back.
 
 struct HelpLine {
     std::int16_t row;
@@ -118,9 +120,9 @@ void show_help() {
 void show_counts() {
     char text[32];
     int length = std::snprintf(text, sizeof text, "Schritte%7d", static_cast<int>(level.counts.steps));
-    write_beside(Side::Right, steps_row, {text, static_cast<std::size_t>(length)});
+    write_beside(Side::Left, steps_row, {text, static_cast<std::size_t>(length)});
     length = std::snprintf(text, sizeof text, "Schuebe %7d", static_cast<int>(level.counts.pushes));
-    write_beside(Side::Right, pushes_row, {text, static_cast<std::size_t>(length)});
+    write_beside(Side::Left, pushes_row, {text, static_cast<std::size_t>(length)});
 }
 
 }  // namespace

@@ -293,24 +293,65 @@ struct Room {
         score = 70 * on_target + 101 - 1;  // the first look at the board counts as a step
     }
 
+    // The moves standing, to be taken back as the game does, and their counts.
+    struct Made {
+        int dc, dr;
+        bool pushed;
+    };
+    std::vector<Made> made;
+    int pushes = 0;
+
     enum class Kind { Step, Push, ScoringPush, Blocked };
     Kind move(int dc, int dr) {
         trulen::CellCode ahead = board.at(column + dc, row + dr);
         if (ahead == trulen::Floor || ahead == trulen::Target) {
             column += dc, row += dr;
             if (score > -600) --score;
+            made.push_back({dc, dr, false});
             return Kind::Step;
         }
         if (ahead == trulen::Wall) return Kind::Blocked;
-        trulen::CellCode& beyond = board.at(column + 2 * dc, row + 2 * dr);
-        if (beyond != trulen::Floor && beyond != trulen::Target) return Kind::Blocked;
-        bool scoring = (ahead == trulen::CrateOnTarget) != (beyond == trulen::Target);
-        if (beyond == trulen::Target) ++on_target, score += 70;
-        if (ahead == trulen::CrateOnTarget) --on_target, score -= 70;
-        beyond = static_cast<trulen::CellCode>(beyond + 2);
-        board.at(column + dc, row + dr) = static_cast<trulen::CellCode>(ahead - 2);
+        Kind kind = shift_crate(column + dc, row + dr, column + 2 * dc, row + 2 * dr);
+        if (kind == Kind::Blocked) return kind;
         column += dc, row += dr;
+        made.push_back({dc, dr, true});
+        ++pushes;
+        return kind;
+    }
+
+    // Backspace: the figure one cell back, a crate it pushed with it; a
+    // point by a step's rule after the crate's return.
+    Kind take_back() {
+        Made last = made.back();
+        made.pop_back();
+        Kind kind = Kind::Step;
+        if (last.pushed) {
+            kind = shift_crate(column + last.dc, row + last.dr, column, row);
+            --pushes;
+        }
+        column -= last.dc, row -= last.dr;
+        if (score > -600) --score;
+        return kind;
+    }
+
+    // A crate from (c0, r0) to (c1, r1) when that is free, with its score.
+    Kind shift_crate(int c0, int r0, int c1, int r1) {
+        trulen::CellCode& from = board.at(c0, r0);
+        trulen::CellCode& to = board.at(c1, r1);
+        if (to != trulen::Floor && to != trulen::Target) return Kind::Blocked;
+        bool scoring = (from == trulen::CrateOnTarget) != (to == trulen::Target);
+        if (to == trulen::Target) ++on_target, score += 70;
+        if (from == trulen::CrateOnTarget) --on_target, score -= 70;
+        to = static_cast<trulen::CellCode>(to + 2);
+        from = static_cast<trulen::CellCode>(from - 2);
         return scoring ? Kind::ScoringPush : Kind::Push;
+    }
+
+    // The count of moves beside the picture, left of the board.
+    std::string counts_text() const {
+        char text[40];
+        std::snprintf(text, sizeof text, "Schritte%7d", static_cast<int>(made.size()));
+        return text;
     }
 
     char32_t glyph(int c, int r) const {
@@ -331,16 +372,18 @@ struct Room {
     }
 };
 
-// The screen shows the room's state around (c, r) and the score, and the
-// cursor is back behind the score, where the game leaves it.
+// The screen shows the room's state around (c, r), the score and, beside the
+// picture, the count of moves, and the cursor is back behind the score,
+// where the game leaves it.
 bool shows(const PtySession& s, const Room& room, int c0, int r0, int dc, int dr) {
-    for (int k = 0; k <= 2; ++k) {
+    for (int k = -1; k <= 2; ++k) {
         int c = c0 + k * dc, r = r0 + k * dr;
         if (c < 1 || c > trulen::area_columns || r < 1 || r > trulen::area_rows) continue;
         if (s.cell(c, r) != room.glyph(c, r)) return false;
     }
     auto cursor = s.cursor();
-    return cursor.column == 33 && cursor.row == 20 && s.text_at(28, 20, 5) == room.score_text();
+    return cursor.column == 33 && cursor.row == 20 && s.text_at(28, 20, 5) == room.score_text() &&
+           s.text_at(-19, 20, 15) == room.counts_text();
 }
 
 struct MoveSample {
@@ -358,16 +401,19 @@ std::string_view arrow(int dc, int dr) {
     return keys::left;
 }
 
-// One move: the key as one write, then reading until its redraw is on the screen.
-MoveSample play_move(Game& game, Room& room, int dc, int dr) {
+// One move, or with `back` the last move taken back: the key as one write,
+// then reading until its redraw is on the screen.
+MoveSample play_move(Game& game, Room& room, int dc, int dr, bool back = false) {
     PtySession& s = game.session;
     wait_asleep(game.pid());
     long long writes_before = write_calls(game.pid());
+    if (back) dc = room.made.back().dc, dr = room.made.back().dr;
     int c0 = room.column, r0 = room.row;
-    Room::Kind kind = room.move(dc, dr);
+    Room::Kind kind = back ? room.take_back() : room.move(dc, dr);
+    if (back) c0 -= dc, r0 -= dr;
     auto mark = s.mark();
     auto sent = Clock::now();
-    s.send(arrow(dc, dr));
+    s.send(back ? trulen::e2e::keys::backspace : arrow(dc, dr));
     auto last_read = sent;
     auto deadline = sent + std::chrono::seconds(10);
     while (!shows(s, room, c0, r0, dc, dr)) {
@@ -588,7 +634,7 @@ void add_move_rows(const MoveStats& stats) {
             format("median %.0f, max %.0f", percentile(s.bytes, 50), most),
             limit > 0 ? format("<= %.0f", limit) : std::string(), limit > 0 ? most <= limit : -1);
     };
-    bytes("step", stats.step, 40);
+    bytes("step", stats.step, 39);
     bytes("push", stats.push, 60);
     bytes("scoring push", stats.scoring, 0);
     Stats all;
@@ -599,6 +645,28 @@ void add_move_rows(const MoveStats& stats) {
     add("writes per move (/proc/PID/io syscw)",
         format("min %.0f, max %.0f", fewest, most) + " over " + std::to_string(all.writes.size()) + " moves", "1",
         fewest == 1 && most == 1);
+}
+
+// Backspace after the moves: the last pushes of the lane and the walks
+// round its ends taken back, as many as were made.
+void take_back_rows(Game& game, Room& room, int count) {
+    Stats steps, pushes, all;
+    while (static_cast<int>(all.bytes.size()) < count && !room.made.empty()) {
+        MoveSample m = play_move(game, room, 0, 0, true);
+        (m.kind == Room::Kind::Step ? steps : pushes).take(m);
+        all.take(m);
+    }
+    auto bytes = [&](const char* what, const Stats& s) {
+        add(std::string("bytes per move taken back: ") + what,
+            format("median %.0f, max %.0f", percentile(s.bytes, 50), maximum(s.bytes)) + " (" +
+                std::to_string(s.bytes.size()) + " keys)",
+            "", -1);
+    };
+    bytes("step", steps);
+    bytes("push", pushes);
+    double fewest = all.writes.empty() ? NAN : *std::min_element(all.writes.begin(), all.writes.end());
+    double most = maximum(all.writes);
+    add("writes per move taken back", format("min %.0f, max %.0f", fewest, most), "1", fewest == 1 && most == 1);
 }
 
 // write(2) calls seen by strace over a few more moves, as a check on the counter.
@@ -810,6 +878,7 @@ void main_run(const Settings& settings, const fs::path& folder) {
     MoveStats stats = play_moves(game, room, settings.moves);
     add_move_rows(stats);
     strace_check(game, room, 20);
+    take_back_rows(game, room, settings.moves);
 
     // An arrow key whose bytes come 5 ms apart is still the arrow, never Esc.
     int split_read = split_arrows(game, room, std::chrono::milliseconds(5), 20);
