@@ -324,12 +324,16 @@ void TerminalDevice::hang_up() {
 
 void TerminalDevice::render_notice(std::string& out) const {
     const int columns = front_.terminal_columns, rows = front_.terminal_rows;
+    // A size is one word to the wrapping (its spaces held by 0x1F), so it
+    // stays on one line.
     char text[200];
     std::snprintf(text, sizeof text,
-                  "Das Fenster ist zu klein: Trulen braucht mindestens 40 x 24 Zeichen, jetzt sind es %d x %d. "
+                  "Das Fenster ist zu klein: Trulen braucht mindestens 40\x1fx\x1f"
+                  "24 Zeichen, jetzt sind es %d\x1fx\x1f%d. "
                   "Es geht weiter, sobald es gross genug ist; Strg-C beendet das Spiel.",
                   columns, rows);
     std::string lines = wrap_words(text, columns);
+    std::replace(lines.begin(), lines.end(), '\x1f', ' ');
     int row = 1;
     for (std::size_t start = 0; start <= lines.size() && row <= rows; ++row) {
         std::size_t end = lines.find("\r\n", start);
