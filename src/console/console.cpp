@@ -108,6 +108,13 @@ void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width) {
     for (std::size_t i = 0; i < length; ++i) model.put_glyph(bytes[i]);
 }
 
+void write_beside(Side side, std::int16_t row, std::string_view text) { model.set_beside(side, row - 1, text); }
+
+void clear_beside() {
+    for (Side side : {Side::Left, Side::Right})
+        for (int row = 0; row < SideText::rows; ++row) model.set_beside(side, row, {});
+}
+
 void console_report_and_restore(const char* report, const char* sentence) {
     write_text(report);
     write_line_break();

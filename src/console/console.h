@@ -52,6 +52,12 @@ void write_line_break();
 // Text that came from a data file: every byte a glyph, none a control.
 void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width = 0);
 
+// Text beside the picture, which only a terminal with room for a whole side
+// shows (see SideText): row 1 to 25 as the picture's rows, each byte a glyph.
+// `clear_screen` clears it with the picture; `clear_beside` alone.
+void write_beside(Side side, std::int16_t row, std::string_view text);
+void clear_beside();
+
 // The report of a fatal error: through the screen, then the terminal given
 // back and, where they stay readable, `sentence` (when given) and the report
 // once more, each on a line of its own.

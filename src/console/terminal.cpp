@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "console/link.h"
 #include "console/keys.h"
 #include "console/runtime_error.h"
 #include "console/words.h"
@@ -204,7 +205,10 @@ constexpr int need_rows = 24;
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd, Clock clock)
-    : input_fd_(input_fd), output_fd_(output_fd), clock_(clock) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      clock_(clock),
+      timing_(remote_login() ? remote_key_timing : local_key_timing) {
     handler_input_fd = input_fd;
     handler_output_fd = output_fd;
 }
@@ -258,6 +262,8 @@ int TerminalDevice::enter_game_screen() {
 void TerminalDevice::leave_game_screen() { restore_terminal(); }
 
 void TerminalDevice::use_charset(const Charset& charset) { front_.charset = charset; }
+
+void TerminalDevice::use_key_timing(KeyTiming timing) { timing_ = timing; }
 
 bool TerminalDevice::game_screen_active() const { return screen_active != 0; }
 
@@ -376,8 +382,11 @@ void TerminalDevice::drop_input(short events) {
 // ---- Keys -----------------------------------------------------------------
 // The keys taken are the keys that decoding the whole byte stream at once
 // gives, however the system splits it into reads: a sequence is cut short
-// only by time (a lone Esc after lone_escape_ms, a begun sequence after
-// sequence_ms without a further byte), never where a read or the buffer ends.
+// only by time (a lone Esc after the link's lone-Esc wait, a begun sequence
+// after its sequence wait without a further byte), never where a read or the
+// buffer ends. In the same way the LF of a CR LF Enter is the CR's whether it
+// comes in the CR's read or in the next one, as long as it comes as quickly as
+// a sequence's bytes do.
 // While the key buffer is full nothing is read: the bytes wait in the system,
 // and the terminal's writes wait behind them.
 
@@ -418,8 +427,18 @@ void TerminalDevice::take_in() {
 void TerminalDevice::decode_buffered(bool stale) {
     std::size_t position = 0;
     while (position < byte_count_ && key_count_ < keys_.size()) {
+        // Bytes are decoded as soon as they are read, so the time of the
+        // last read is the LF's.
+        if (after_carriage_return_ && bytes_[position] == '\n' &&
+            last_byte_ms_ - carriage_return_ms_ <= timing_.lone_escape_ms) {
+            after_carriage_return_ = false;
+            ++position;
+            continue;
+        }
         DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale, front_.charset);
         if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
+        after_carriage_return_ = result.status == DecodeStatus::Key && bytes_[position] == '\r';
+        if (after_carriage_return_) carriage_return_ms_ = last_byte_ms_;
         if (result.status == DecodeStatus::Key) {
             keys_[(key_head_ + key_count_) % keys_.size()] = result.key;
             ++key_count_;
@@ -439,7 +458,7 @@ void TerminalDevice::decode_buffered(bool stale) {
 }
 
 std::int64_t TerminalDevice::stale_at_ms() const {
-    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms);
+    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? timing_.lone_escape_ms : timing_.sequence_ms);
 }
 
 Key TerminalDevice::next_key() {

@@ -36,6 +36,9 @@ public:
     // game screen reads it from the locale; a device that never sets it (a
     // test's, over a pipe) reads UTF-8 unless told otherwise here.
     void use_charset(const Charset& charset);
+    // How long a key's bytes may lag behind each other. The device takes the
+    // link's own from the start: remote over a remote login, else local.
+    void use_key_timing(KeyTiming timing);
 
     int enter_game_screen() override;
     void leave_game_screen() override;
@@ -83,6 +86,11 @@ private:
     std::array<std::uint8_t, read_buffer_size> bytes_{};
     std::size_t byte_count_ = 0;
     std::int64_t last_byte_ms_ = 0;
+    KeyTiming timing_;
+    // The last key taken from the bytes was Enter from a CR, read at this
+    // moment: an LF that follows within a lone Esc's wait is its own.
+    bool after_carriage_return_ = false;
+    std::int64_t carriage_return_ms_ = 0;
     std::array<Key, key_buffer_size> keys_{};
     std::size_t key_head_ = 0;
     std::size_t key_count_ = 0;

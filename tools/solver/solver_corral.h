@@ -35,9 +35,9 @@
 
 #include <vector>
 
-#include "solver_deadlock.h"
+#include "solver/solver_deadlock.h"
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 
@@ -45,7 +45,7 @@ class Corrals {
 public:
     // `sub_limit`: positions a search of a fence may meet before it gives up
     // (it then proves nothing).
-    explicit Corrals(const Board& b, int sub_limit = 16);
+    explicit Corrals(const SolverBoard& b, int sub_limit = 16);
 
     enum class Verdict { AnyPush, OnlyInto, Deadlock };
 
@@ -117,7 +117,7 @@ private:
     // storage places; false when the search was cut short.
     bool never_stored(const SquareSet& crates, int player);
 
-    const Board& b_;
+    const SolverBoard& b_;
     int sub_limit_;
     std::vector<std::uint32_t> label_;
     std::uint32_t stamp_ = 0;

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "level_text.h"
+#include "solver/grid.h"
+#include "levels/level_text.h"
 
 namespace trulen::levels::solver {
 
 constexpr int far = 1 << 20;  // no way from a square to a storage place
 
-struct Board;
+struct SolverBoard;
 
 // The one-crate game's fewest pushes to each storage place, by the crate's
 // square and the piece of the floor around it that holds the player.
@@ -53,10 +53,12 @@ struct PushTable {
 // The table with the squares of `blocked` as walls (crates standing on
 // storage places for good: such a place is at distance 0 from its own square
 // and out of reach from every other one).
-void player_distances(const Board& b, const SquareSet& blocked, PushTable& out);
+void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out);
 
-struct Board {
-    Floor floor;
+// The solver's view of one level, fixed for the whole solve (the game's
+// `Board` of cell codes is another thing: the grid being played).
+struct SolverBoard {
+    SquareGraph floor;
     SquareSet targets;
     std::vector<int> target_list;
     SquareSet crates;
@@ -69,12 +71,19 @@ struct Board {
     bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
 };
 
-// Answers an empty text when the level could be read, otherwise why it
-// cannot be solved at all ("-" prefix) or cannot be read.
-std::string build_board(const TextLevel& level, Board& b);
+// What reading a level into the board found: Ready, a level the solver
+// cannot read (Invalid), or one it can tell unsolvable without a search.
+enum class BoardStatus { Ready, Invalid, Unsolvable };
+struct BoardBuilt {
+    BoardStatus status = BoardStatus::Ready;
+    std::string reason;  // why, when not Ready
+    bool ready() const { return status == BoardStatus::Ready; }
+};
+
+BoardBuilt build_board(const TextLevel& level, SolverBoard& b);
 
 // The push distances [storage place][square] with the walls alone, wherever
 // the player is: what tells live squares from dead ones.
-void pull_distances(const Board& b, std::vector<std::vector<int>>& out);
+void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out);
 
 }  // namespace trulen::levels::solver

@@ -1,5 +1,5 @@
 // The freeze test.
-#include "solver_deadlock.h"
+#include "solver/solver_deadlock.h"
 
 namespace trulen::levels::solver {
 

@@ -1,7 +1,7 @@
 // The level tool's commands: build, show, solve, check and generate. Every
 // value on the command line is read whole and within its limits, or the run
 // ends with the usage error before anything is read or written.
-#include "level_tool.h"
+#include "command/level_tool.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -16,10 +16,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "generator.h"
-#include "level_io.h"
-#include "level_text.h"
-#include "solver.h"
+#include "generator/generator.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
+#include "solver/solver.h"
 
 namespace trulen::levels {
 namespace {

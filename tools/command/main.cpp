@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "level_tool.h"
+#include "command/level_tool.h"
 
 int main(int argc, char** argv) {
     // A file-size limit then fails the write, which leaves the old file as it was, instead of killing us.

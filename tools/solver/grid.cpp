@@ -1,11 +1,11 @@
 // The room's squares as a graph and the one flood fill of the player's reach.
-#include "grid.h"
+#include "solver/grid.h"
 
 #include <algorithm>
 
 namespace trulen::levels {
 
-FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, Floor& out) {
+FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, SquareGraph& out) {
     const int h = static_cast<int>(rows.size());
     int w = 0;
     for (const auto& row : rows) w = std::max(w, static_cast<int>(row.size()));
@@ -13,7 +13,7 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
         const std::string& row = rows[static_cast<std::size_t>(r)];
         return c < static_cast<int>(row.size()) && row[static_cast<std::size_t>(c)] == '#';
     };
-    out = Floor{};
+    out = SquareGraph{};
     out.width = w;
     out.height = h;
     out.square_at.assign(static_cast<std::size_t>(h * w), -1);
@@ -22,11 +22,12 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     out.square_at[static_cast<std::size_t>(out.cell[0])] = 0;
     for (std::size_t k = 0; k < out.cell.size(); ++k) {
         const int r = out.cell[k] / w, c = out.cell[k] % w;
-        const int nr[4] = {r - 1, r + 1, r, r}, nc[4] = {c, c, c - 1, c + 1};
         for (int d = 0; d < 4; ++d) {
-            if (nr[d] < 0 || nr[d] >= h || nc[d] < 0 || nc[d] >= w) return FloorProblem::Open;
-            if (wall(nr[d], nc[d])) continue;
-            const int cell = nr[d] * w + nc[d];
+            const Step step = step_of(direction_of_slot(d));
+            const int nr = r + step.row, nc = c + step.column;
+            if (nr < 0 || nr >= h || nc < 0 || nc >= w) return FloorProblem::Open;
+            if (wall(nr, nc)) continue;
+            const int cell = nr * w + nc;
             if (out.square_at[static_cast<std::size_t>(cell)] >= 0) continue;
             if (out.size() >= max_squares) return FloorProblem::TooLarge;
             out.square_at[static_cast<std::size_t>(cell)] = out.size();
@@ -36,15 +37,16 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     out.next.assign(out.cell.size(), {-1, -1, -1, -1});
     for (int i = 0; i < out.size(); ++i) {
         const int cell = out.cell[static_cast<std::size_t>(i)];
-        const int step[4] = {-w, w, -1, 1};
-        for (int d = 0; d < 4; ++d)
+        for (int d = 0; d < 4; ++d) {
+            const Step step = step_of(direction_of_slot(d));
             out.next[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] =
-                static_cast<std::int16_t>(out.square_at[static_cast<std::size_t>(cell + step[d])]);
+                static_cast<std::int16_t>(out.square_at[static_cast<std::size_t>(cell + step.row * w + step.column)]);
+        }
     }
     return FloorProblem::None;
 }
 
-Reach::Reach(const Floor& floor)
+Reach::Reach(const SquareGraph& floor)
     : floor_(floor), seen_(static_cast<std::size_t>(floor.size()), 0), dist_(static_cast<std::size_t>(floor.size()), 0),
       queue_(static_cast<std::size_t>(floor.size()), 0) {}
 

@@ -1,19 +1,20 @@
 // The solver's entry: both searches, the moves they spell out, and a replay
 // by the game's rules to check any solution.
-#include "solver.h"
+#include "solver/solver.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "solver_meet.h"
-#include "solver_search.h"
+#include "levels/moves.h"
+#include "solver/solver_meet.h"
+#include "solver/solver_search.h"
 
 namespace trulen::levels {
 namespace {
 
 // The moves of a push sequence: the shortest walk to each push, then the push.
 // The walk is read back from the flood's distances, nearest square first.
-std::string spell_out(const solver::Board& b, const std::vector<std::pair<int, int>>& pushes) {
+std::string spell_out(const solver::SolverBoard& b, const std::vector<std::pair<int, int>>& pushes) {
     std::string out;
     SquareSet crates = b.crates;
     int player = b.player;
@@ -27,14 +28,14 @@ std::string spell_out(const solver::Board& b, const std::vector<std::pair<int, i
             for (int k = 0; k < 4 && s == was; ++k) {
                 const int t = b.next(s, k ^ 1);  // the square a step in direction k comes from
                 if (t >= 0 && reach.reached(t) && reach.distance(t) + 1 == reach.distance(s)) {
-                    walk += walk_letters[k];
+                    walk += move_letter(direction_of_slot(k), false);
                     s = t;
                 }
             }
             if (s == was) return out;  // cannot happen for pushes a search found
         }
         out.append(walk.rbegin(), walk.rend());
-        out += push_letters[d];
+        out += move_letter(direction_of_slot(d), true);
         crates.reset(square);
         crates.set(b.next(square, d));
         player = square;
@@ -67,12 +68,12 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         result.reason = error->message;
         return finish();
     }
-    Board b;
-    const std::string problem = build_board(level, b);
+    SolverBoard b;
+    const BoardBuilt built = build_board(level, b);
     result.crates = census_of(level).crates;
-    if (!problem.empty()) {
-        result.status = problem[0] == '-' ? SolveStatus::Unsolvable : SolveStatus::Invalid;
-        result.reason = problem[0] == '-' ? problem.substr(1) : problem;
+    if (!built.ready()) {
+        result.status = built.status == BoardStatus::Unsolvable ? SolveStatus::Unsolvable : SolveStatus::Invalid;
+        result.reason = built.reason;
         return finish();
     }
     std::vector<std::pair<int, int>> pushes;
@@ -137,14 +138,13 @@ bool replay_solves(const TextLevel& level, const std::string& moves, int* pushes
     int count = 0;
     for (char m : moves) {
         if (solved()) return false;
-        const char lower = static_cast<char>(m | 0x20);
-        const int dr = lower == 'u' ? -1 : lower == 'd' ? 1 : 0;
-        const int dc = lower == 'l' ? -1 : lower == 'r' ? 1 : 0;
-        if (dr == 0 && dc == 0) return false;
+        const Direction d = direction_of_move(m);
+        if (d == Direction::None) return false;
+        const int dr = step_of(d).row, dc = step_of(d).column;
         char& ahead = cell(pr + dr, pc + dc);
         if (ahead == '#') return false;
         const bool push = ahead == '$' || ahead == '*';
-        if (push != (m != lower)) return false;  // upper case pushes, lower case walks
+        if (push != is_push_move(m)) return false;
         if (push) {
             char& beyond = cell(pr + 2 * dr, pc + 2 * dc);
             if (beyond != ' ' && beyond != '.') return false;

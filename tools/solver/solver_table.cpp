@@ -1,5 +1,5 @@
 // The packed state records and their index.
-#include "solver_table.h"
+#include "solver/solver_table.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Parsing, checking, formatting and encoding levels in the text notation.
-#include "level_text.h"
+#include "levels/level_text.h"
 
 #include <algorithm>
 
@@ -282,10 +282,9 @@ LevelRecord encode_rows(const std::vector<std::string>& rows, int left, int top)
 }
 
 TextLevel decode_record(const LevelRecord& record, std::string title) {
-    init_board_tables();
     Board b{};
     std::int8_t start_column = 0, start_row = 0;
-    const bool has_start = decode_cells(record, b, start_column, start_row);
+    const bool has_start = decode_cells(record, b, start_column, start_row, level_codes);
     TextLevel level;
     level.title = std::move(title);
     for (int r = 1; r <= area_rows; ++r) {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "level_text.h"
+#include "levels/level_text.h"
 
 namespace trulen::levels {
 

@@ -1,9 +1,11 @@
 // Reading a level into the solver's board, and the push distances.
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 
-std::string build_board(const TextLevel& level, Board& b) {
+BoardBuilt build_board(const TextLevel& level, SolverBoard& b) {
+    auto invalid = [](const char* why) { return BoardBuilt{BoardStatus::Invalid, why}; };
+    auto unsolvable = [](const char* why) { return BoardBuilt{BoardStatus::Unsolvable, why}; };
     const TextLevel t = normalised(level);
     const int h = static_cast<int>(t.rows.size());
     int pr = -1, pc = -1;
@@ -13,11 +15,11 @@ std::string build_board(const TextLevel& level, Board& b) {
             if (ch == '@' || ch == '+') pr = r, pc = c;
         }
     switch (flood_floor(t.rows, pr, pc, b.floor)) {
-    case FloorProblem::Open: return "the walls do not close the player in";
-    case FloorProblem::TooLarge: return "too many squares";
+    case FloorProblem::Open: return invalid("the walls do not close the player in");
+    case FloorProblem::TooLarge: return invalid("too many squares");
     case FloorProblem::None: break;
     }
-    const Floor& f = b.floor;
+    const SquareGraph& f = b.floor;
     auto at = [&](int cell) -> char {
         const std::string& row = t.rows[static_cast<std::size_t>(cell / f.width)];
         const int c = cell % f.width;
@@ -32,8 +34,8 @@ std::string build_board(const TextLevel& level, Board& b) {
     // A crate or storage place outside the player's room can never be used.
     for (int cell = 0; cell < f.width * f.height; ++cell)
         if (f.square_at[static_cast<std::size_t>(cell)] < 0 && (at(cell) == '$' || at(cell) == '.'))
-            return "-a crate or storage place outside the player's room";
-    if (static_cast<int>(b.target_list.size()) != b.crate_count) return "crates and storage places differ in number";
+            return unsolvable("a crate or storage place outside the player's room");
+    if (static_cast<int>(b.target_list.size()) != b.crate_count) return invalid("crates and storage places differ in number");
     b.live.assign(static_cast<std::size_t>(f.size()), 0);
     pull_distances(b, b.push_distance);
     for (const std::vector<int>& dist : b.push_distance)
@@ -42,11 +44,11 @@ std::string build_board(const TextLevel& level, Board& b) {
     player_distances(b, SquareSet{}, b.with_player);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
-    if (stuck) return "-a crate stands where it can never reach a storage place";
+    if (stuck) return unsolvable("a crate stands where it can never reach a storage place");
     return {};
 }
 
-void pull_distances(const Board& b, std::vector<std::vector<int>>& out) {
+void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out) {
     const auto squares = static_cast<std::size_t>(b.floor.size());
     out.assign(b.target_list.size(), std::vector<int>(squares, far));
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
@@ -66,7 +68,7 @@ void pull_distances(const Board& b, std::vector<std::vector<int>>& out) {
     }
 }
 
-void player_distances(const Board& b, const SquareSet& blocked, PushTable& out) {
+void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out) {
     const int n = b.floor.size();
     const auto un = static_cast<std::size_t>(n);
     auto next = [&](int s, int d) {

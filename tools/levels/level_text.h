@@ -67,8 +67,8 @@ LevelRecord encode_level(const TextLevel& level);
 // `encode_level` places with it, and the tests draw their levels with it.
 LevelRecord encode_rows(const std::vector<std::string>& rows, int left = 0, int top = 0);
 
-// Any record back to text, cropped to what it holds. Fills the board's
-// tables first, so any caller may use it.
+// Any record back to text, cropped to what it holds. Reads the level codes
+// as the file means them and writes nothing of the game's.
 TextLevel decode_record(const LevelRecord& record, std::string title);
 
 // The rows cropped to their extent, trailing floor cut.

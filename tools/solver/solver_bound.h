@@ -24,13 +24,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 
 class Matcher {
 public:
-    explicit Matcher(const Board& b);
+    explicit Matcher(const SolverBoard& b);
 
     // Matches the crates on `squares` (one row each), the player on square
     // `player`, from scratch and keeps the result as the parent of later
@@ -58,7 +58,7 @@ private:
     int augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
     int total(const std::vector<int>& cost, const std::vector<int>& p) const;
 
-    const Board& b_;
+    const SolverBoard& b_;
     int n_;
     const PushTable* table_;  // the walls', or theirs and the standing crates'
 

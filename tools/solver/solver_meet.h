@@ -27,18 +27,18 @@
 #include <utility>
 #include <vector>
 
-#include "solver.h"
-#include "solver_board.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
-#include "solver_table.h"
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
+#include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
 
 class Meet {
 public:
-    Meet(const Board& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
+    Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
 
     enum class Outcome { Proven, Found, Limit };
     // Proven: the fewest moves; Found: a solution of P pushes, its moves not
@@ -83,8 +83,8 @@ private:
     void push_entry(Side& side, std::uint32_t i);
     void note_bytes();
 
-    const Board& b_;
-    Board reverse_;  // the start's crate squares as the backward search's storage places
+    const SolverBoard& b_;
+    SolverBoard reverse_;  // the start's crate squares as the backward search's storage places
     int push_count_;
     SolveLimits limits_;
     std::chrono::steady_clock::time_point deadline_;

@@ -1,5 +1,5 @@
 // The searches from both ends and where they meet.
-#include "solver_meet.h"
+#include "solver/solver_meet.h"
 
 #include <algorithm>
 #include <new>
@@ -12,8 +12,8 @@ namespace {
 // them, the player in a given piece of the floor around it: the pushes from
 // that square to the crate's, read backwards. A pull changes the pulled
 // crate's cost by one at most and no other crate's piece, as a push does.
-Board reverse_of(const Board& b) {
-    Board r = b;
+SolverBoard reverse_of(const SolverBoard& b) {
+    SolverBoard r = b;
     r.target_list.clear();
     b.crates.each([&](int s) { r.target_list.push_back(s); });
     r.targets = b.crates;
@@ -52,7 +52,7 @@ Board reverse_of(const Board& b) {
 }
 
 // The push that turns crate set `before` into `after` (one crate one square on).
-std::pair<int, int> push_between(const Board& b, const SquareSet& before, const SquareSet& after) {
+std::pair<int, int> push_between(const SolverBoard& b, const SquareSet& before, const SquareSet& after) {
     int from = -1, to = -1;
     before.each([&](int s) {
         if (!after.test(s)) from = s;
@@ -73,7 +73,7 @@ SquareSet crates_of(const std::uint8_t* key, int n) {
 
 }  // namespace
 
-Meet::Meet(const Board& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
     : b_(b), reverse_(reverse_of(b)), push_count_(pushes), limits_(limits), deadline_(deadline), forward_matcher_(b),
       backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count), reach_(b.floor),
       start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}

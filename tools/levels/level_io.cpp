@@ -1,5 +1,5 @@
 // File access for the level tool; every call is checked.
-#include "level_io.h"
+#include "levels/level_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "grid.h"
+#include "solver/grid.h"
 
 namespace trulen::levels::solver {
 

@@ -1,12 +1,12 @@
 // The A* search by the player's reach.
-#include "solver_search.h"
+#include "solver/solver_search.h"
 
 #include <algorithm>
 #include <new>
 
 namespace trulen::levels::solver {
 
-Search::Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
     : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
@@ -181,7 +181,7 @@ int Search::region_after_push(int parent_first, int s, int to, const SquareSet& 
     if (parent_reach_.reached(to)) {
         if (to == parent_first) return child_reach_.run(child, s);
         auto free = [&](int x) { return x >= 0 && !child.test(x); };
-        constexpr int ring[4] = {up, right, down, left};
+        constexpr int ring[4] = {slot_up, slot_right, slot_down, slot_left};
         int open = 0, links = 0;
         for (int k = 0; k < 4; ++k) {
             const int a = ring[k], c = ring[(k + 1) % 4];

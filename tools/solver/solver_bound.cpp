@@ -1,12 +1,12 @@
 // The matching bound, from scratch per expanded state and per push after it.
-#include "solver_bound.h"
+#include "solver/solver_bound.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace trulen::levels::solver {
 
-Matcher::Matcher(const Board& b) : b_(b), n_(b.crate_count), table_(&b.with_player) {
+Matcher::Matcher(const SolverBoard& b) : b_(b), n_(b.crate_count), table_(&b.with_player) {
     const auto n1 = static_cast<std::size_t>(n_ + 1);
     cost_.assign(n1 * n1, 0);
     u_.assign(n1, 0);

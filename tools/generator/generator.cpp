@@ -6,17 +6,18 @@
 // one that scores highest by pushes and by the number of times its solution
 // turns to another crate or direction; the solver then confirms it. With a
 // beam width the pull search is a beam search instead (see deep_start).
-#include "generator.h"
+#include "generator/generator.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "grid.h"
-#include "solver.h"
-#include "solver_board.h"
-#include "solver_bound.h"
+#include "levels/moves.h"
+#include "solver/grid.h"
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
 
 namespace trulen::levels {
 namespace {
@@ -89,7 +90,7 @@ bool floor_at(const Grid& g, int r, int c) {
 }
 
 // Fills dead ends, which only waste the player's steps, and checks the rest.
-bool tidy_room(Grid& g, Floor& floor) {
+bool tidy_room(Grid& g, SquareGraph& floor) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     for (bool changed = true; changed;) {
         changed = false;
@@ -162,7 +163,7 @@ struct Candidate {
 // square `p` beside it in direction `d`, and the square `q` behind the player
 // free to step back onto. The pull takes the crate to `p`.
 template <class Visit>
-void each_pull(const Floor& f, const Reach& reach, const SquareSet& crates, const std::vector<int>& crate_list,
+void each_pull(const SquareGraph& f, const Reach& reach, const SquareSet& crates, const std::vector<int>& crate_list,
                Visit&& visit) {
     for (int c : crate_list) {
         for (int d = 0; d < 4; ++d) {
@@ -178,7 +179,7 @@ void each_pull(const Floor& f, const Reach& reach, const SquareSet& crates, cons
 // Breadth first from the solved room over pulls; the best-scoring start.
 // Crates are taken in the grid's reading order, as the candidates' order
 // decides between starts of equal score.
-Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::uint64_t max_states) {
+Candidate farthest_start(const SquareGraph& f, const std::vector<int>& targets, std::uint64_t max_states) {
     SquareSet solved;
     for (int t : targets) solved.set(t);
     Reach parent(f), child(f);
@@ -229,8 +230,8 @@ Candidate farthest_start(const Floor& f, const std::vector<int>& targets, std::u
 // pushes are at least that bound, and the solver measures them, since a
 // path of pulls may wander and is no measure. `max_states` caps the
 // positions kept over all layers, which is what the search's memory holds.
-Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states) {
-    const Floor& f = b.floor;
+Candidate deep_start(const solver::SolverBoard& b, int beam, std::uint64_t max_states) {
+    const SquareGraph& f = b.floor;
     struct Position {
         SquareSet crates;
         int player;
@@ -297,12 +298,12 @@ Candidate deep_start(const solver::Board& b, int beam, std::uint64_t max_states)
 // The beam search needs the push distances of the solver's board, whose
 // squares are numbered afresh on the room's text; the start it finds is
 // taken back to the room's own squares.
-Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, int beam,
                              std::uint64_t max_states);
 
 // The room as text; targets, crates and the player are squares of `f`, which
 // is `g`'s floor or holds it.
-TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
+TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
     std::vector<char> target(static_cast<std::size_t>(f.size()), 0);
@@ -333,15 +334,15 @@ TextLevel to_text(const Grid& g, const Floor& f, const std::vector<int>& targets
     return normalised(level);
 }
 
-Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<int>& targets, int beam,
+Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, int beam,
                              std::uint64_t max_states) {
     SquareSet solved;
     for (int t : targets) solved.set(t);
     int player = 0;
     while (player < f.size() && solved.test(player)) ++player;
     if (player == f.size()) return {};
-    solver::Board b;
-    if (!solver::build_board(to_text(g, f, targets, solved, player), b).empty()) return {};
+    solver::SolverBoard b;
+    if (!solver::build_board(to_text(g, f, targets, solved, player), b).ready()) return {};
     // The board's square 0 is where the player stands, which gives the
     // offset of its text in the room.
     const int bw = b.floor.width;
@@ -360,12 +361,17 @@ Candidate deep_start_in_room(const Grid& g, const Floor& f, const std::vector<in
     return c;
 }
 
+// The change of grid cell (row * w + column) that move letter `m` makes.
+int offset_of(char m, int w) {
+    const Step step = step_of(direction_of_move(m));
+    return step.row * w + step.column;
+}
+
 // Whether the player, walking `moves` from `start`, ever stands on `square`.
 bool player_visited(const std::string& moves, int start, int w, int square) {
     int at = start;
     for (char m : moves) {
-        const char lower = static_cast<char>(m | 0x20);
-        at += lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+        at += offset_of(m, w);
         if (at == square) return true;
     }
     return start == square;
@@ -382,7 +388,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
     int best_score = -1;
     for (int attempt = 0; attempt < options.tries; ++attempt) {
         Grid g = make_room(rng, options.width, options.height);
-        Floor f;
+        SquareGraph f;
         if (!tidy_room(g, f) || f.size() < options.crates + 6) continue;
         const int w = static_cast<int>(g[0].size());
         std::vector<int> cells;
@@ -418,8 +424,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             int player = start;
             touched[static_cast<std::size_t>(player)] = 1;
             for (char m : r.solution) {
-                const char lower = static_cast<char>(m | 0x20);
-                const int d = lower == 'u' ? -w : lower == 'd' ? w : lower == 'l' ? -1 : 1;
+                const int d = offset_of(m, w);
                 player += d;
                 touched[static_cast<std::size_t>(player)] = 1;
                 for (int& b : boxes)
@@ -466,8 +471,8 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
 
 bool pull_start(const TextLevel& solved, int beam, std::uint64_t max_states, TextLevel& start) {
     if (beam < 0 || beam > max_beam) return false;
-    solver::Board b;
-    if (!solver::build_board(solved, b).empty() || b.crates != b.targets) return false;
+    solver::SolverBoard b;
+    if (!solver::build_board(solved, b).ready() || b.crates != b.targets) return false;
     const Candidate c = beam > 0 ? deep_start(b, beam, max_states) : farthest_start(b.floor, b.target_list, max_states);
     if (c.player < 0) return false;
     // The board's squares are cells of the normalised text: the crates and

@@ -9,13 +9,13 @@
 // crate on a storage place is not, but it stays there in every solution.
 #pragma once
 
-#include "solver_board.h"
+#include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 
 class Deadlocks {
 public:
-    explicit Deadlocks(const Board& b) : b_(b) {}
+    explicit Deadlocks(const SolverBoard& b) : b_(b) {}
 
     // Whether the crate just pushed to `to` froze a crate off its storage place.
     bool frozen_off_target(int to, const SquareSet& crates);
@@ -27,7 +27,7 @@ public:
 private:
     bool frozen(int s, const SquareSet& crates, bool& off);
 
-    const Board& b_;
+    const SolverBoard& b_;
     SquareSet walls_;  // crates under test count as walls
 };
 

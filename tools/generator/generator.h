@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "level_text.h"
+#include "levels/level_text.h"
 
 namespace trulen::levels {
 

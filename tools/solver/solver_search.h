@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "solver.h"
-#include "solver_board.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
-#include "solver_table.h"
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
+#include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
 
@@ -27,7 +27,7 @@ enum class Outcome { Found, Exhausted, Limit };
 
 class Search {
 public:
-    Search(const Board& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
+    Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
 
     Outcome run();
     bool out_of_memory() const { return out_of_memory_; }
@@ -44,7 +44,7 @@ private:
     void queue(std::uint32_t index);
     void note_bytes();
 
-    const Board& b_;
+    const SolverBoard& b_;
     SolveLimits limits_;
     std::chrono::steady_clock::time_point deadline_;
     Matcher matcher_;

@@ -1,13 +1,13 @@
 // Finding the corral whose fence has the fewest pushes to try, and the
 // search of a fence's crates alone.
-#include "solver_corral.h"
+#include "solver/solver_corral.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace trulen::levels::solver {
 
-Corrals::Corrals(const Board& b, int limit)
+Corrals::Corrals(const SolverBoard& b, int limit)
     : b_(b), sub_limit_(limit), label_(static_cast<std::size_t>(b.floor.size()), 0), deadlocks_(b), reach_(b.floor),
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)
