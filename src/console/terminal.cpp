@@ -171,15 +171,14 @@ void say(const char* sentence) {
     }
 }
 
-// "... das Terminal /dev/pts/3 ...": `format` with the terminal's name for
-// "%s", so that the player knows which device failed.
+// "... vom Terminal /dev/pts/3 ...": `format` with the terminal's name (and
+// a space before it) for "%s", so that the player knows which device failed.
 void device_sentence(char (&out)[160], const char* format, int fd) {
-    char name[96] = "";
-    if (::ttyname_r(fd, name, sizeof name) != 0) name[0] = '\0';
-    std::string device = name[0] != '\0' ? std::string("das Terminal ") + name : std::string("das Terminal");
+    char name[96] = " ";
+    if (::ttyname_r(fd, name + 1, sizeof name - 1) != 0) name[0] = '\0';
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(out, sizeof out, format, device.c_str());
+    std::snprintf(out, sizeof out, format, name);
 #pragma GCC diagnostic pop
 }
 
@@ -189,8 +188,8 @@ void device_sentence(char (&out)[160], const char* format, int fd) {
     runtime_error(number, Place{module::terminal, check}, sentence);
 }
 
-constexpr const char* cannot_write = "Trulen kann nicht mehr auf %s schreiben.";
-constexpr const char* cannot_read = "Trulen kann nicht mehr von %s lesen.";
+constexpr const char* cannot_write = "Trulen kann nicht mehr auf das Terminal%s schreiben.";
+constexpr const char* cannot_read = "Trulen kann nicht mehr vom Terminal%s lesen.";
 
 timespec timespec_from_ms(std::int64_t ms) {
     timespec t{};
@@ -354,6 +353,8 @@ void TerminalDevice::render_notice(std::string& out) const {
 
 void TerminalDevice::wait_until_large_enough(ScreenModel& screen) {
     tone_off();
+    // A sequence begun before the notice would end among the bytes dropped.
+    byte_count_ = 0;
     while (too_small_) {
         pollfd ready{input_fd_, POLLIN, 0};
         int n = ::ppoll(&ready, 1, nullptr, &wait_mask);
@@ -485,8 +486,10 @@ void TerminalDevice::wait_for_input(std::int64_t moment_ms) {
 void TerminalDevice::handle_signals(ScreenModel& screen) {
     // A resize while the program was busy is still pending (taken only while
     // it waits): taken here, so that no key typed after it acts before it.
+    // (Only with our handlers in place: sigsuspend returns only once one has run.)
     sigset_t pending;
-    if (::sigpending(&pending) == 0 && (sigismember(&pending, SIGWINCH) == 1 || sigismember(&pending, SIGCONT) == 1))
+    if (handlers_installed && ::sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGWINCH) == 1 || sigismember(&pending, SIGCONT) == 1))
         ::sigsuspend(&wait_mask);
     if (repaint_wanted) present(screen);
     if (too_small_) wait_until_large_enough(screen);
