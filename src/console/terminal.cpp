@@ -156,7 +156,9 @@ bool terminal_size(int fd, int& columns, int& rows) {
 void say(const char* sentence) {
     int columns = 0, rows = 0;
     bool terminal = ::isatty(2) && terminal_size(2, columns, rows);
-    std::string text = wrap_words(sentence, terminal ? columns : 0);
+    Charset ascii;
+    ascii.utf8 = false;
+    std::string text = wrap_words(safe_text(sentence, ascii), terminal ? columns : 0);
     text += terminal ? "\r\n" : "\n";
     const char* bytes = text.data();
     std::size_t length = text.size();
@@ -222,12 +224,17 @@ int TerminalDevice::enter_game_screen() {
         say("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein, keine Datei und keine Pipe.");
         return error::device_not_ready;
     }
+    char refusal[160];
     if (::tcgetattr(input_fd_, &saved_termios) != 0 || !terminal_size(output_fd_, columns, rows)) {
-        say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.");
+        device_sentence(refusal, "Das Terminal%s nennt seine Groesse nicht: Trulen braucht eines mit mindestens "
+                                 "40 Spalten und 24 Zeilen.", output_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
-        say("Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.");
+        device_sentence(refusal, "Das Terminal%s kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein "
+                                 "Terminal, das es kann.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     raw_termios = saved_termios;
@@ -240,7 +247,8 @@ int TerminalDevice::enter_game_screen() {
     raw_termios.c_cc[VTIME] = 0;
     install_handlers();
     if (::tcsetattr(input_fd_, TCSANOW, &raw_termios) != 0) {
-        say("Trulen kann das Terminal nicht einstellen.");
+        device_sentence(refusal, "Trulen kann das Terminal%s nicht einstellen.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     screen_active = 1;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "e2e_fixtures.h"
@@ -50,9 +51,15 @@ TEST(LastWords, ARefusalOfTheTerminalBreaksAtItsSpaces) {
     PtySession game(options);
     ASSERT_TRUE(ends_with_status(game, 152));
     EXPECT_TRUE(terminal_given_back(game));
-    EXPECT_TRUE(tells_then_reports(
-        game, "Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.",
-        "Runtime error 152 at 0010:0001."));
+    // The terminal is named by its device, which the session does not know beforehand.
+    std::string told = rows_joined(game);
+    std::smatch device;
+    ASSERT_TRUE(std::regex_search(told, device, std::regex("^Das Terminal (/dev/pts/[0-9]+) kann"))) << game.dump();
+    EXPECT_TRUE(tells_then_reports(game,
+                                   "Das Terminal " + device[1].str() +
+                                       " kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das "
+                                       "es kann.",
+                                   "Runtime error 152 at 0010:0001."));
 }
 
 // Standard input no terminal at all: refused as before, the sentence on
