@@ -39,9 +39,9 @@
 // corral pruning and dead corrals (solver_corral), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
-// walks within P pushes (solver_meet), which folds mirror images of a
-// symmetric room into one record (solver_symmetry). grid.h holds the square
-// graph and the reach flood that the generator shares.
+// walks within P pushes (solver_meet), which keeps one record for a state and
+// its mirror images in a symmetric room (solver_symmetry). grid.h holds the
+// square graph and the reach flood that the generator shares.
 //
 // solve() runs the two searches one after the other: the push search gives P
 // and one solution of P pushes; the moves search then looks among all
