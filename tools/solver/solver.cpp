@@ -81,6 +81,8 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         Search by_reach(b, limits, deadline);
         const Outcome first = by_reach.run();
         result.states = by_reach.states();
+        result.push_states = by_reach.states();
+        result.push_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         result.peak_bytes = by_reach.peak_bytes();
         result.peak_states = by_reach.states();
         if (first != Outcome::Found) {

@@ -39,8 +39,9 @@
 // corral pruning and dead corrals (solver_corral), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
-// walks within P pushes (solver_meet). grid.h holds the square graph and the
-// reach flood that the generator shares.
+// walks within P pushes (solver_meet), which keeps one record for a state and
+// its mirror images in a symmetric room (solver_symmetry). grid.h holds the
+// square graph and the reach flood that the generator shares.
 //
 // solve() runs the two searches one after the other: the push search gives P
 // and one solution of P pushes; the moves search then looks among all
@@ -76,6 +77,8 @@ struct SolveResult {
     bool moves_optimal = false;  // false when the moves search hit a limit
     std::string solution;        // u d l r walking, U D L R pushing
     std::uint64_t states = 0;    // states stored by both searches
+    std::uint64_t push_states = 0;  // of them the fewest-push search's
+    double push_seconds = 0.0;      // and its time
     double seconds = 0.0;
     std::size_t peak_bytes = 0;  // the larger search's tables and queues at their fullest
     std::uint64_t peak_states = 0;  // the states of that search

@@ -2,6 +2,7 @@
 #include "solver/solver_meet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace trulen::levels::solver {
@@ -35,8 +36,15 @@ std::pair<int, int> push_between(const SolverBoard& b, const std::uint8_t* befor
 
 Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
     : b_(b), reverse_(reverse_of(b)), push_count_(pushes), limits_(limits), deadline_(deadline), forward_matcher_(b),
-      backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count), reach_(b.floor),
-      start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+      backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count),
+      forward_fold_(b, true), backward_fold_(b, false), folding_(forward_fold_.folds() || backward_fold_.folds()),
+      reach_(b.floor), start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+
+std::uint64_t Meet::fold(const Symmetry& group, std::uint64_t hash) {
+    if (!group.folds()) return hash;
+    group.canonical(key_.data());
+    return StateTable::hash_of(key_.data(), b_.crate_count);
+}
 
 int Meet::Side::top() {
     for (; lowest < buckets.size(); ++lowest) {
@@ -81,7 +89,7 @@ Meet::Outcome Meet::run() {
         // The forward root: the start, the player where he stands.
         b_.crates.each([&](int s) { rows_.push_back(s); });
         pack_state(b_.crates, b_.player, key_);
-        const std::uint32_t root = forward_.table.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
+        const std::uint32_t root = forward_.table.add(key_.data(), fold(forward_fold_, StateTable::hash_of(key_.data(), b_.crate_count)));
         forward_.table.set_parent(root, StateTable::none);
         forward_.table.set_bound(root, forward_matcher_.match(rows_, b_.player));
         push_entry(forward_, root);
@@ -104,7 +112,7 @@ Meet::Outcome Meet::run() {
                 const int h = backward_matcher_.match(rows_, z);
                 if (h >= far || 1 + h > push_count_) continue;
                 pack_state(before, z, key_);
-                const std::uint64_t hash = StateTable::hash_of(key_.data(), b_.crate_count);
+                const std::uint64_t hash = fold(backward_fold_, StateTable::hash_of(key_.data(), b_.crate_count));
                 if (backward_.table.find(key_.data(), hash) != StateTable::none) continue;
                 const std::uint32_t i = backward_.table.add(key_.data(), hash);
                 backward_.table.set_parent(i, StateTable::none);
@@ -151,11 +159,31 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
         }
         if (!next_to_crate) continue;
         candidates_.push_back(x);
-        other.table.prefetch(crate_hash ^ player_key(x));
     }
-    for (int x : candidates_) {
-        pack_state(crates_, x, key_);
-        const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
+    // Folded keys are made before the first is looked up, for the same reason.
+    Symmetry& group = forward ? backward_fold_ : forward_fold_;
+    const std::size_t size = key_.size();
+    if (group.folds()) {
+        group.prepare(rows_);
+        folded_.resize(candidates_.size() * size);
+    }
+    hashes_.resize(candidates_.size());
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        hashes_[k] = crate_hash ^ player_key(candidates_[k]);
+        if (group.folds()) {
+            std::uint8_t* key = &folded_[k * size];
+            pack_state(crates_, candidates_[k], key);
+            group.canonical_prepared(key);
+            hashes_[k] = StateTable::hash_of(key, b_.crate_count);
+        }
+        other.table.prefetch(hashes_[k]);
+    }
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        const int x = candidates_[k];
+        const std::uint64_t hash = hashes_[k];
+        if (group.folds()) std::memcpy(key_.data(), &folded_[k * size], size);
+        else pack_state(crates_, x, key_);
+        const std::uint32_t j = other.table.find(key_.data(), hash);
         if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
         const int total = walks + reach_.distance(x) + other.table.walks(j);
         if (forward) offer(total, me, j);
@@ -232,7 +260,6 @@ bool Meet::expand_forward(std::uint32_t i) {
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s);
-            forward_.table.prefetch(hash);
             children_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
         }
     }
@@ -253,7 +280,6 @@ bool Meet::expand_backward(std::uint32_t i) {
             const int z = y < 0 ? -1 : b_.next(y, e ^ 1);
             if (z < 0 || !reach_.reached(y) || crates_.test(z)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(c) ^ crate_key(y) ^ player_key(z);
-            backward_.table.prefetch(hash);
             children_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
         }
     }
@@ -261,17 +287,41 @@ bool Meet::expand_backward(std::uint32_t i) {
 }
 
 bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth) {
-    for (const Child& m : children_) {
-        SquareSet child = crates_;
-        child.reset(m.from);
-        child.set(m.to);
-        pack_state(child, m.player, key_);
+    // The children's index slots are cache misses more often than not: all
+    // are asked for (their keys folded first) before the first is needed.
+    const Symmetry& group = &side == &forward_ ? forward_fold_ : backward_fold_;
+    const std::size_t size = key_.size();
+    if (group.folds()) folded_.resize(children_.size() * size);
+    for (std::size_t k = 0; k < children_.size(); ++k) {
+        Child& m = children_[k];
+        if (group.folds()) {
+            std::uint8_t* key = &folded_[k * size];
+            SquareSet child = crates_;
+            child.reset(m.from);
+            child.set(m.to);
+            pack_state(child, m.player, key);
+            group.canonical(key);
+            m.hash = StateTable::hash_of(key, b_.crate_count);
+        }
+        side.table.prefetch(m.hash);
+    }
+    for (std::size_t k = 0; k < children_.size(); ++k) {
+        const Child& m = children_[k];
+        if (group.folds()) {
+            std::memcpy(key_.data(), &folded_[k * size], size);
+        } else {
+            SquareSet child = crates_;
+            child.reset(m.from);
+            child.set(m.to);
+            pack_state(child, m.player, key_);
+        }
         if (!reach_state(side, matcher, m.row, m.player, m.to, parent, depth, m.walks, m.hash)) return false;
     }
     return true;
 }
 
 std::vector<std::pair<int, int>> Meet::pushes() const {
+    if (folding_) return unfolded_pushes();
     std::vector<std::pair<int, int>> out;
     for (std::uint32_t i = best_forward_; i != StateTable::none && forward_.table.parent(i) != StateTable::none;
          i = forward_.table.parent(i))
@@ -283,6 +333,90 @@ std::vector<std::pair<int, int>> Meet::pushes() const {
     for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
         const std::uint32_t up = backward_.table.parent(i);
         out.push_back(push_between(b_, backward_.table.key(i), up == StateTable::none ? solved.data() : backward_.table.key(up)));
+    }
+    return out;
+}
+
+// The records hold canonical keys, which need not differ by one push; the
+// real pushes are found again by playing from the real start: at each record
+// the push whose child folds to the next one. Where two pushes fold to it,
+// their children are images of each other under a map that keeps the rest of
+// the game, so the nearer one costs no more later.
+std::vector<std::pair<int, int>> Meet::unfolded_pushes() const {
+    std::vector<std::pair<int, int>> out;
+    const int n = b_.crate_count;
+    const auto size = static_cast<std::size_t>(n) + 1;
+    std::vector<std::uint8_t> key(size);
+    Reach reach(b_.floor), after(b_.floor);
+    auto folds_to = [&](const Symmetry& group, const SquareSet& crates, int player, const std::uint8_t* record) {
+        pack_state(crates, player, key);
+        if (group.folds()) group.canonical(key.data());
+        return std::memcmp(key.data(), record, size) == 0;
+    };
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t i = best_forward_; i != StateTable::none; i = forward_.table.parent(i)) chain.push_back(i);
+    std::reverse(chain.begin(), chain.end());
+    SquareSet crates = b_.crates;
+    int player = b_.player;
+    for (std::size_t t = 1; t < chain.size(); ++t) {
+        reach.run(crates, player);
+        int best = -1, best_d = -1, nearest = 1 << 30;
+        crates.each([&](int s) {
+            for (int d = 0; d < 4; ++d) {
+                const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
+                if (behind < 0 || to < 0 || !reach.reached(behind) || crates.test(to) || reach.distance(behind) >= nearest) continue;
+                SquareSet child = crates;
+                child.reset(s);
+                child.set(to);
+                if (folds_to(forward_fold_, child, s, forward_.table.key(chain[t]))) best = s, best_d = d, nearest = reach.distance(behind);
+            }
+        });
+        if (best < 0) return {};  // cannot happen: each record is a child of the one before
+        out.emplace_back(best, best_d);
+        crates.reset(best);
+        crates.set(b_.next(best, best_d));
+        player = best;
+    }
+    if (best_backward_ == StateTable::none) return out;
+    // Where the forward half hands over: the nearest square whose state
+    // folds to the backward record met.
+    reach.run(crates, player);
+    int meet = -1;
+    for (int k = 0; k < reach.count() && meet < 0; ++k) {
+        const int x = reach.order()[static_cast<std::size_t>(k)];
+        if (folds_to(backward_fold_, crates, x, backward_.table.key(best_backward_))) meet = x;
+    }
+    if (meet < 0) return {};
+    player = meet;
+    for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
+        const std::uint32_t up = backward_.table.parent(i);
+        // The player pushes from his square; after it he walks to the square
+        // the next record pushes from (the nearest one that folds to it).
+        int best = -1, best_d = -1, best_next = -1, nearest = 1 << 30;
+        for (int d = 0; d < 4; ++d) {
+            const int y = b_.next(player, d), c = y < 0 ? -1 : b_.next(y, d);
+            if (c < 0 || !crates.test(y) || crates.test(c)) continue;
+            SquareSet child = crates;
+            child.reset(y);
+            child.set(c);
+            if (up == StateTable::none) {
+                if (child == b_.targets) best = y, best_d = d, best_next = y, nearest = 0;
+                continue;
+            }
+            after.run(child, y);
+            for (int k = 0; k < after.count() && after.distance(after.order()[static_cast<std::size_t>(k)]) < nearest; ++k) {
+                const int z = after.order()[static_cast<std::size_t>(k)];
+                if (folds_to(backward_fold_, child, z, backward_.table.key(up))) {
+                    best = y, best_d = d, best_next = z, nearest = after.distance(z);
+                    break;
+                }
+            }
+        }
+        if (best < 0) return {};
+        out.emplace_back(best, best_d);
+        crates.reset(best);
+        crates.set(b_.next(best, best_d));
+        player = best_next;
     }
     return out;
 }

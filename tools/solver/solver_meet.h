@@ -76,6 +76,13 @@
 //
 // The side with fewer open states goes next, so each searches only about
 // half the walks.
+//
+// In a room with mirror images (solver_symmetry) each side keeps one record
+// for a state and its images: forward under the maps that keep the start,
+// backward under those that keep the storage places and the start's crates,
+// and a partner is looked up by the other side's folded key. The argument
+// above holds on the folded graph, whose walk and push counts are the
+// game's; the pushes are read back by replaying from the real start.
 #pragma once
 
 #include <chrono>
@@ -88,6 +95,7 @@
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
+#include "solver/solver_symmetry.h"
 #include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
@@ -136,6 +144,9 @@ private:
     bool settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth);
     void partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash);
     void offer(int walks, std::uint32_t forward, std::uint32_t backward);
+    // key_ in its side's canonical form (solver_symmetry); answers its hash.
+    std::uint64_t fold(const Symmetry& group, std::uint64_t hash);
+    std::vector<std::pair<int, int>> unfolded_pushes() const;
     void push_entry(Side& side, std::uint32_t i);
     void note_bytes();
 
@@ -148,6 +159,10 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;  // dead corrals, for the forward side
     Side forward_, backward_;
+    // Mirror images share a record: forward ones under the maps that keep
+    // the start, backward ones under those that keep its crates.
+    Symmetry forward_fold_, backward_fold_;
+    bool folding_;
     Reach reach_;
     SquareSet crates_, start_crates_;
     std::vector<int> rows_, candidates_;
@@ -157,6 +172,8 @@ private:
     };
     std::vector<Child> children_;  // of the state being expanded
     std::vector<std::uint8_t> key_;
+    std::vector<std::uint8_t> folded_;  // the folded keys of the children or partners being looked up
+    std::vector<std::uint64_t> hashes_;
     int best_ = -1;  // walks of the best solution found
     std::uint32_t best_forward_ = StateTable::none, best_backward_ = StateTable::none;
     bool matched_ = false;  // the expanded state's matching is the matcher's parent

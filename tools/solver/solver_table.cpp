@@ -20,7 +20,7 @@ const Zobrist zobrist;
 
 }  // namespace
 
-void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key) {
+void pack_state(const SquareSet& crates, int player, std::uint8_t* key) {
     std::size_t k = 0;
     crates.each([&](int s) { key[k++] = static_cast<std::uint8_t>(s); });
     key[k] = static_cast<std::uint8_t>(player);
