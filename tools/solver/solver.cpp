@@ -108,8 +108,13 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         if (second != Meet::Outcome::Limit) {
             // A solution found but not proven is kept only when it is shorter.
             std::string fewer = spell_out(b, by_moves.pushes());
-            result.moves_optimal = second == Meet::Outcome::Proven;
-            if (result.moves_optimal || fewer.size() < result.solution.size()) result.solution = std::move(fewer);
+            // Its moves are read back from the search's records (through
+            // their mirror images in a symmetric room): they must play.
+            int replayed = 0;
+            if (replay_solves(level, fewer, &replayed) && replayed == result.pushes) {
+                result.moves_optimal = second == Meet::Outcome::Proven;
+                if (result.moves_optimal || fewer.size() < result.solution.size()) result.solution = std::move(fewer);
+            }
         }
     }
     result.moves = static_cast<int>(result.solution.size());
