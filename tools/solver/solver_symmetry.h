@@ -11,7 +11,7 @@
 // What it keeps true, and why no fewest count changes:
 // 1. g is a bijection of the floor that keeps every neighbour (a turn or a
 //    reflection of the grid keeps adjacency, and it sends floor to floor), so
-//    it sends each push, pull and walking step to one of the same kind, and a
+//    it sends each push, pull and walk to one of the same kind, and a
 //    walk's length to the same length.
 // 2. g fixes the storage places, the start's crates and (for a group made
 //    with the player) the start itself, so the fewest pushes and walks from
