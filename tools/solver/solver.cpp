@@ -98,7 +98,10 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     if (result.pushes == 0) {
         result.moves_optimal = true;
     } else {
-        Meet by_moves(b, result.pushes, limits, deadline);
+        const auto moves_deadline = std::min(
+            deadline, std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<std::int64_t>(std::min(limits.max_moves_seconds, 1e9) * 1e6)));
+        Meet by_moves(b, result.pushes, limits, moves_deadline);
         const Meet::Outcome second = by_moves.run();
         result.states += by_moves.states();
         if (by_moves.peak_bytes() > result.peak_bytes) {
@@ -108,8 +111,13 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         if (second != Meet::Outcome::Limit) {
             // A solution found but not proven is kept only when it is shorter.
             std::string fewer = spell_out(b, by_moves.pushes());
-            result.moves_optimal = second == Meet::Outcome::Proven;
-            if (result.moves_optimal || fewer.size() < result.solution.size()) result.solution = std::move(fewer);
+            // Its moves are read back from the search's records (through
+            // their mirror images in a symmetric room): they must play.
+            int replayed = 0;
+            if (replay_solves(level, fewer, &replayed) && replayed == result.pushes) {
+                result.moves_optimal = second == Meet::Outcome::Proven;
+                if (result.moves_optimal || fewer.size() < result.solution.size()) result.solution = std::move(fewer);
+            }
         }
     }
     result.moves = static_cast<int>(result.solution.size());
