@@ -108,18 +108,14 @@ std::int32_t find_player(String10 name) {
     return number;
 }
 
-bool save_player(PlayerRecord record) {
-    // Looking the name up, counting the records and writing the new one is
-    // one step for every game sharing the file: two new players never land on
-    // one record number, and one name never lands in two records.
-    lock_file(player_file, Lock::Exclusive, here(0x0010));
-    if (player_number < 0 && find_locked(record.name, here(0x0017), here(0x0018)) >= 0) {
-        unlock_file(player_file, here(0x0019));
-        return false;
-    }
+namespace {
+
+// Writes `record` at record `number`, or appends it when that is negative;
+// answers the number written. The caller holds the exclusive lock.
+std::int32_t write_locked(const PlayerRecord& record, std::int32_t number) {
     std::int64_t whole_length = record_count(player_file, here(0x0011)) * static_cast<std::int64_t>(player_record_size);
-    if (player_number < 0) player_number = static_cast<std::int32_t>(whole_length / player_record_size);
-    seek_record(player_file, player_number, here(0x0012));
+    if (number < 0) number = static_cast<std::int32_t>(whole_length / player_record_size);
+    seek_record(player_file, number, here(0x0012));
     PlayerBytes bytes = encode_player(record);
     int failure = try_write_record(player_file, bytes.data());
     if (failure != 0) {
@@ -129,8 +125,50 @@ bool save_player(PlayerRecord record) {
             truncate_file(player_file, length - length % static_cast<std::int64_t>(player_record_size), here(0x0014));
         runtime_error(failure, here(0x0015));
     }
+    return number;
+}
+
+}  // namespace
+
+bool save_player(PlayerRecord record) {
+    // Looking the name up, counting the records and writing the new one is
+    // one step for every game sharing the file: two new players never land on
+    // one record number, and one name never lands in two records.
+    lock_file(player_file, Lock::Exclusive, here(0x0010));
+    if (player_number < 0 && find_locked(record.name, here(0x0017), here(0x0018)) >= 0) {
+        unlock_file(player_file, here(0x0019));
+        return false;
+    }
+    player_number = write_locked(record, player_number);
     unlock_file(player_file, here(0x0016));
     return true;
+}
+
+PlayerImport import_players(RecordFile& source) {
+    // A cut-off last record means a damaged file: nothing of it is taken,
+    // rather than all but its end.
+    if (file_size(source, here(0x0020)) % static_cast<std::int64_t>(player_record_size) != 0)
+        runtime_error(error::read_short, here(0x0021));
+    std::int32_t records = record_count(source, here(0x0022));
+    PlayerImport counts;
+    // One lock for the whole of it, as for one save: no game running
+    // meanwhile can store a name that this brings in as well.
+    lock_file(player_file, Lock::Exclusive, here(0x0023));
+    for (std::int32_t k = 0; k < records; ++k) {
+        seek_record(source, k, here(0x0024));
+        PlayerBytes bytes;
+        read_record(source, bytes.data(), here(0x0025));
+        PlayerRecord record;
+        decode_player(bytes, record);
+        if (find_locked(record.name, here(0x0026), here(0x0027)) >= 0) {
+            ++counts.known;
+            continue;
+        }
+        write_locked(record, -1);
+        ++counts.taken;
+    }
+    unlock_file(player_file, here(0x0028));
+    return counts;
 }
 
 }  // namespace trulen

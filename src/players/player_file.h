@@ -44,6 +44,15 @@ std::int32_t find_player(String10 name);
 // the append: when another game has stored that name meanwhile, nothing is
 // written and the answer is false.
 bool save_player(PlayerRecord record);
+struct PlayerImport {
+    std::int32_t taken = 0;  // appended
+    std::int32_t known = 0;  // left out: the name is in the player file already
+};
+// Appends to `player_file` every record of `source` whose name it does not
+// hold yet, whole, in the source's order, under one exclusive lock; a source
+// whose length is no whole number of records is refused (error 100) before
+// anything is written.
+PlayerImport import_players(RecordFile& source);
 // The best scores of levels 1 to the highest level reached, in 32 bits.
 std::int32_t total_score(const PlayerRecord& record);
 
