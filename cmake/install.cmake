@@ -61,6 +61,7 @@ install(CODE [[
 configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launcher/trulen @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/machine-install.cmake)
 
 # The levels installed are the levels of data/levels.txt: the level tool builds the level file
 # from the text, so an edited level reaches the install, and there is no install without them.

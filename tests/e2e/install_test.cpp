@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e_fixtures.h"
+#include "machine.h"
 #include "pty_session.h"
 
 namespace trulen::e2e {
@@ -735,41 +736,79 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         fs::create_directories(root + folder);
     write_file(root + "/var/lib/dpkg/status", {});
     // The empty root has none of the libraries the package names; they are on this machine.
-    std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--log=" + work.file("dpkg.log"), "--force-depends"};
-    std::vector<std::string> install = dpkg;
-    install.insert(install.end(), {"--install", package});
-    Outcome installed = run(install);
+    // The root has no shell to run the maintainer scripts in: they run on
+    // this machine, with DPKG_ROOT naming the root, which they honour.
+    std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--log=" + work.file("dpkg.log"), "--force-depends",
+                                     "--force-script-chrootless"};
+    auto dpkg_does = [&](std::vector<std::string> what) {
+        std::vector<std::string> command = dpkg;
+        command.insert(command.end(), what.begin(), what.end());
+        return run(command);
+    };
+    Outcome installed = dpkg_does({"--install", package});
     ASSERT_EQ(installed.status, 0) << describe(installed);
+
+    // Set up for the whole machine: the program setgid games, the one player
+    // file made, open to the game alone.
+    gid_t games = games_group();
+    std::string scores = root + TRULEN_MACHINE_PLAYER_FILE;
+    struct Made {
+        std::string path;
+        mode_t mode;
+    };
+    for (const Made& made : {Made{root + "/usr/libexec/trulen/trulen", 02755},
+                             Made{fs::path(scores).parent_path().string(), 0755}, Made{scores, 0660}}) {
+        SCOPED_TRACE(made.path);
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, made.mode);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, games);
+    }
+    EXPECT_EQ(read_file(scores).size(), 0u);
 
     std::string data = root + "/usr/share/games/trulen/trulen.dat";
     if (!has_levels) {
         fs::create_directories(fs::path(data).parent_path());
         write_file(data, fixture_level_file());
     }
-    TempFolder home;
+    // The machine's file is the compiled-in one, outside this root (the tests
+    // of the machine's file play into it); a folder of one's own is played
+    // here, with the package's levels read where they are.
+    TempFolder home, own;
     SessionOptions options;
     options.program = root + "/usr/games/trulen";
     options.working_folder = work.path();
-    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=", "TRULEN_DIR="};
+    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=", "TRULEN_DIR=" + own.path()};
     {
         PtySession session(options);
         ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
         session.signal(SIGTERM);
         EXPECT_TRUE(ends_with_status(session, 255));
     }
-    EXPECT_EQ(read_file(home.file(".local/share/trulen/trulen.dat")), read_file(data));
-    EXPECT_TRUE(file_exists(home.file(".local/share/trulen/spieler.dat")));
+    EXPECT_TRUE(file_exists(own.file("spieler.dat")));
+    EXPECT_FALSE(file_exists(own.file("trulen.dat"))) << "the levels are never copied";
     if (on_path("man")) {
         EXPECT_TRUE(renders_cleanly(root + "/usr/share/man", "6", "trulen", "/usr/share/games/trulen"));
     }
 
+    // The players' scores outlive an upgrade and a removal, and go with a purge.
+    const std::vector<std::uint8_t> stored(player_record_size, 7);
+    write_file(scores, stored);
+    Outcome upgraded = dpkg_does({"--install", package});
+    ASSERT_EQ(upgraded.status, 0) << describe(upgraded);
+    EXPECT_EQ(read_file(scores), stored);
+    EXPECT_EQ(mode_of(root + "/usr/libexec/trulen/trulen"), 02755u);
     if (!has_levels) fs::remove(data);
-    std::vector<std::string> remove = dpkg;
-    remove.insert(remove.end(), {"--remove", "trulen"});
-    Outcome removed = run(remove);
+    Outcome removed = dpkg_does({"--remove", "trulen"});
     ASSERT_EQ(removed.status, 0) << describe(removed);
     EXPECT_FALSE(file_exists(root + "/usr/games/trulen"));
     EXPECT_FALSE(file_exists(root + "/usr/libexec/trulen/trulen"));
+    EXPECT_EQ(read_file(scores), stored);
+    Outcome purged = dpkg_does({"--purge", "trulen"});
+    ASSERT_EQ(purged.status, 0) << describe(purged);
+    EXPECT_FALSE(file_exists(scores));
+    EXPECT_FALSE(fs::exists(fs::path(scores).parent_path()));
 }
 
 }  // namespace
