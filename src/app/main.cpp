@@ -96,7 +96,7 @@ int import_into_machine_file(const char* source_name) {
     }
     try {
         PlayerImport counts = import_players(source);
-        close_file(player_file, Place{module::player_file, 0x0029});
+        close_file(player_file, Place{module::player_file, 0x0039});
         std::printf("trulen: %d Spieler hinzugefuegt, %d schon vorhanden und ausgelassen.\n",
                     static_cast<int>(counts.taken), static_cast<int>(counts.known));
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -2,10 +2,8 @@
 #include "app/startup.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "app/main_loop.h"
-#include "app/privilege.h"
 #include "app/title.h"
 #include "board/board.h"
 #include "board/level_file.h"
@@ -34,12 +32,8 @@ Place here(std::uint16_t check) { return Place{module::startup, check}; }
 // the game may not write its folder, and a file made by a player would be the
 // player's to spoil.
 void take_early_player_file() {
-    if (early_player_file_failure != 0) {
-        static char sentence[160];
-        std::snprintf(sentence, sizeof sentence, "Die Spielerdatei des Rechners ist nicht zu oeffnen: %s",
-                      machine_player_file_name);
-        runtime_error(dos_error_from_errno(early_player_file_failure), here(0x0004), sentence);
-    }
+    if (early_player_file_failure != 0)
+        file_error(early_player_file, FileOperation::Open, early_player_file_failure, here(0x0004));
     player_file = early_player_file;
 }
 
@@ -52,7 +46,7 @@ void open_player_file() {
     // an existing file is never truncated or replaced.
     int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
     if (failure == 0) return;
-    if (failure != ENOENT) file_error(failure, here(0x0002));
+    if (failure != ENOENT) file_error(player_file, FileOperation::Open, failure, here(0x0002));
     failure = try_create_file(player_file, player_file_name, player_record_size);
     if (failure == 0) return;
     // Another game starting at the same moment may have made it meanwhile: one
@@ -60,7 +54,7 @@ void open_player_file() {
     // link to a file that is not there) is the creation's failure.
     if (failure == EEXIST && try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite) == 0)
         return;
-    file_error(failure, here(0x0003));
+    file_error(player_file, FileOperation::Create, failure, here(0x0003));
 }
 
 }  // namespace
@@ -99,6 +93,7 @@ int run_game(Device& device) {
         open_file(level_file, level_file_name, level_record_size, Access::ReadOnly, here(0x0001));
         check_level_file();
         open_player_file();
+        check_player_file();
         show_title_and_demo();
         main_loop();
     } catch (const ProgramExit& exit) {

@@ -56,6 +56,11 @@ int as_user(uid_t user, gid_t group, const std::function<int()>& action) {
 
 int errno_of(int result) { return result < 0 ? errno : 0; }
 
+mode_t mode_of_path(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 std::string file_text(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -340,6 +345,97 @@ TEST_F(MachineFile, TheAdministratorBringsInAnOldPlayerFile) {
     session.send("Eva");
     session.send(keys::enter);
     EXPECT_TRUE(shows_text(session, "Ihre Geheimzahl ein:")) << "Eva is known";
+}
+
+// Takes away, at the end, the machine's player file and the folders above it
+// that were not there at the start: what an install by root makes and its
+// uninstall keeps.
+class MadeByTheInstall {
+public:
+    explicit MadeByTheInstall(const std::string& file) : file_(file) {
+        for (fs::path f = fs::path(file).parent_path(); !fs::exists(f); f = f.parent_path()) missing_.push_back(f);
+    }
+    ~MadeByTheInstall() {
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+        for (const fs::path& folder : missing_) fs::remove(folder, ignored);  // innermost first; only when empty
+    }
+
+private:
+    std::string file_;
+    std::vector<fs::path> missing_;
+};
+
+// `sudo cmake --install` into /usr/local does as the package does: the
+// program setgid games, the machine's file made and kept; the installed
+// command plays every account into it. Done on the machine itself, and only
+// where nothing of the game is installed there yet.
+TEST(MachineInstall, AnInstallByRootIntoUsrLocalKeepsOnePlayerFileForTheMachine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "installing into /usr/local needs root";
+    MachineLock lock;
+    const std::string prefix = "/usr/local";
+    for (const std::string& path : {prefix + "/bin/trulen", prefix + "/libexec/trulen", machine_file})
+        if (fs::exists(fs::symlink_status(path))) GTEST_SKIP() << path << " exists: the machine has the game already";
+    gid_t games = games_group();
+    if (games == static_cast<gid_t>(-1)) GTEST_SKIP() << "the machine has no group games";
+    TempFolder homes;
+    change_mode(homes.path(), 0755);
+    MadeUsers users({"trulentest1", "trulentest2"}, homes.path());
+    if (!users.failure().empty()) GTEST_SKIP() << users.failure();
+
+    MadeByTheInstall made(machine_file);
+    std::string install = std::string("'") + TRULEN_CMAKE_COMMAND + "' --install '" + TRULEN_BINARY_DIR + "' --prefix " +
+                          prefix + " >/dev/null";
+    std::string uninstall = std::string("'") + TRULEN_CMAKE_COMMAND + "' -DPREFIX=" + prefix + " -P '" +
+                            TRULEN_BINARY_DIR + "/uninstall.cmake' >/dev/null";
+    ASSERT_EQ(shell("umask 077 && " + install), 0);
+    struct Uninstall {
+        std::string command;
+        ~Uninstall() { shell(command); }
+    } at_the_end{uninstall};
+
+    struct Made {
+        std::string path;
+        mode_t mode;
+    };
+    for (const Made& m : {Made{prefix + "/libexec/trulen/trulen", 02755},
+                          Made{fs::path(machine_file).parent_path().string(), 0755}, Made{machine_file, 0660}}) {
+        SCOPED_TRACE(m.path);
+        struct stat st {};
+        ASSERT_EQ(::lstat(m.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, m.mode);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, games);
+    }
+    if (!can_run_as(prefix + "/bin/trulen", users.uid(0), users.gid(0)))
+        GTEST_SKIP() << "the players cannot reach " << prefix << "/bin/trulen";
+
+    for (std::size_t i : {0u, 1u}) {
+        SessionOptions options;
+        options.program = prefix + "/bin/trulen";
+        options.working_folder = users.home(i);
+        options.run_as_user = users.uid(i);
+        options.run_as_group = users.gid(i);
+        options.environment = {"HOME=" + users.home(i), "XDG_DATA_HOME=", "TRULEN_DIR=", "TRULEN_SOUND=off"};
+        PtySession session(options);
+        ASSERT_TRUE(pass_title_and_demo(session));
+        if (i == 1) {
+            EXPECT_TRUE(session.screen_contains("Anna")) << session.dump();
+        }
+        ASSERT_TRUE(log_in_new_player(session, i == 0 ? "Anna" : "Ben", "4711"));
+        ASSERT_TRUE(leave_level_and_end(session));
+        EXPECT_FALSE(fs::exists(users.home(i) + "/.local/share/trulen")) << "no folder of the player's";
+    }
+    std::vector<std::uint8_t> scores = read_file(machine_file);
+    EXPECT_EQ(scores.size(), 2 * player_record_size);
+
+    ASSERT_EQ(shell(install), 0);
+    EXPECT_EQ(read_file(machine_file), scores) << "a reinstall keeps the players";
+    EXPECT_EQ(mode_of_path(prefix + "/libexec/trulen/trulen"), 02755u);
+    ASSERT_EQ(shell(uninstall), 0);
+    at_the_end.command = "true";
+    EXPECT_FALSE(fs::exists(prefix + "/bin/trulen"));
+    EXPECT_EQ(read_file(machine_file), scores) << "the uninstall keeps the players";
 }
 
 }  // namespace
