@@ -220,6 +220,21 @@ TEST_F(MachineFile, APlayerReachesTheFileOnlyThroughTheGame) {
     EXPECT_EQ(read_file(machine_file).size(), 0u);
 }
 
+// Started with its standard streams closed, the program would get the
+// machine's file as one of them, and its screen and reports would be written
+// into it; they are put on /dev/null first.
+TEST_F(MachineFile, StartedWithItsStandardStreamsClosedItWritesNothingIntoTheFile) {
+    if (shell("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+    std::string as_anna = "setpriv --reuid=" + std::to_string(users_->uid(0)) +
+                          " --regid=" + std::to_string(users_->gid(0)) + " --clear-groups ";
+    std::string game = as_anna + "'" + game_ + "' --level-file '" + levels_ + "' --machine-player-file";
+    for (const char* closed : {"<&- >&- 2>&-", ">&-", "2>&-", "<&-"}) {
+        SCOPED_TRACE(closed);
+        EXPECT_NE(shell("sh -c \"exec " + game + " " + closed + "\" 2>/dev/null"), 0) << "no terminal: it stops";
+        EXPECT_EQ(read_file(machine_file).size(), 0u);
+    }
+}
+
 // Names the player chooses are opened as the player, never with the group:
 // a player file in the start folder that is a link to a file of group games,
 // or a level file of the group named as the argument, is refused with error 5
