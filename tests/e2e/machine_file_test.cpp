@@ -280,28 +280,50 @@ TEST_F(MachineFile, NamesThePlayerChoosesNeverGetTheGroup) {
 }
 
 // The sound library reads the player's own configuration, which may load a
-// library of the player's: it is loaded with the player's group alone.
-TEST_F(MachineFile, ASoundConfigurationInTheHomeLoadsNothingWithTheGroup) {
+// library of the player's or start a program: the library is loaded with the
+// player's group alone, and the program inherits no descriptor of the
+// machine's file.
+TEST_F(MachineFile, ASoundConfigurationInTheHomeGetsNeitherTheGroupNorTheFile) {
     std::string home = users_->home(0);
     std::string probe = root_.file("sound-probe.so");
     write_file(probe, read_file(TRULEN_SOUND_PROBE));
     change_mode(probe, 0755);
-    std::ofstream(home + "/.asoundrc") << "pcm_type.trulenprobe { lib \"" << probe
-                                       << "\" }\npcm.!default { type trulenprobe }\n";
-    SessionOptions options = machine_game(0);
-    options.environment = {"HOME=" + home, "TRULEN_SOUND=on"};
-    PtySession session(options);
-    ASSERT_TRUE(pass_title_and_demo(session));
-    ASSERT_TRUE(log_in_new_player(session, "Anna", "1234"));
-    for (int step = 0; step < 3; ++step) session.send(keys::right);  // level 1 solved: its tones
-    ASSERT_TRUE(shows_text(session, "GESCHAFFT"));
-    std::string told = home + "/sound-probe";
-    bool loaded = session.wait_until([&] { return fs::exists(told) && fs::file_size(told) > 0; });
-    session.signal(SIGTERM);
-    EXPECT_TRUE(ends_with_status(session, 255));
-    if (!loaded) GTEST_SKIP() << "the sound library never loaded the configuration's plugin (built without sound?)";
+    std::string fds = home + "/fds";
+    struct Case {
+        const char* what;
+        std::string configuration;
+        std::string told;
+        const char* player;
+    };
+    const std::vector<Case> cases = {
+        {"a library it loads",
+         "pcm_type.trulenprobe { lib \"" + probe + "\" }\npcm.!default { type trulenprobe }\n", home + "/sound-probe",
+         "Anna"},
+        {"a program it starts",
+         "pcm.!default { type file\n slave.pcm \"null\"\n format \"raw\"\n file \"|ls -l /proc/self/fd/ >" + fds +
+             "; cat >/dev/null\" }\n",
+         fds, "Ben"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(home + "/.asoundrc") << c.configuration;
+        SessionOptions options = machine_game(0);
+        options.environment = {"HOME=" + home, "TRULEN_SOUND=on"};
+        PtySession session(options);
+        ASSERT_TRUE(pass_title_and_demo(session));
+        ASSERT_TRUE(log_in_new_player(session, c.player, "1234"));
+        for (int step = 0; step < 3; ++step) session.send(keys::right);  // level 1 solved: its tones
+        ASSERT_TRUE(shows_text(session, "GESCHAFFT"));
+        bool told = session.wait_until([&] { return fs::exists(c.told) && fs::file_size(c.told) > 0; });
+        session.signal(SIGTERM);
+        EXPECT_TRUE(ends_with_status(session, 255));
+        if (!told) GTEST_SKIP() << "the sound library never followed the configuration (built without sound?)";
+    }
     std::string own = std::to_string(users_->gid(0));
-    EXPECT_EQ(file_text(told), own + " " + own + " " + own + "\n") << "real, effective and saved group";
+    EXPECT_EQ(file_text(home + "/sound-probe"), own + " " + own + " " + own + "\n") << "real, effective and saved group";
+    std::string listed = file_text(fds);
+    EXPECT_EQ(listed.find("spieler.dat"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("/dev/"), std::string::npos) << "the program's own descriptors are listed: " << listed;
 }
 
 PlayerRecord player(const char* name, std::uint8_t highest_level, std::uint16_t pin) {
