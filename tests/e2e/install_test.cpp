@@ -426,9 +426,9 @@ TEST_F(InstalledGame, AFolderOfOnesOwnThatOthersMayWriteNeverHasItsLinksFollowed
     EXPECT_EQ(left, std::vector<std::string>{"spieler.dat"}) << "no level file copied there";
 }
 
-// The game's own status comes back unchanged: here the terminal too small.
+// The game's own status comes back unchanged: here a terminal that cannot place the cursor.
 TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
-    PtySession session(launch({}, 39, 24));
+    PtySession session(launch({"TERM=dumb"}));
     EXPECT_TRUE(ends_with_status(session, 152));
     EXPECT_TRUE(terminal_given_back(session));
 }
