@@ -2,10 +2,10 @@
 # manual pages, the licence, the desktop entry and the AppStream metadata; and the Debian package
 # made from that install tree.
 #
-# The player starts `trulen` from bin/, a small launcher that gives the game a folder of the
-# player's own and then runs the real program, which lives under libexec/trulen/. The program
-# itself reads its two files in the current folder and nothing else; all knowledge of where
-# things are installed stays in the launcher.
+# The player starts `trulen` from bin/, a small launcher that tells the real program, which
+# lives under libexec/trulen/, where the installed level file is and which player file to use
+# (the machine's, or one in a folder of the player's); all knowledge of where things are
+# installed stays in the launcher, but for the machine's player file (machine-install.cmake).
 
 include(GNUInstallDirs)
 
@@ -61,6 +61,7 @@ install(CODE [[
 configure_file(${CMAKE_SOURCE_DIR}/launcher/trulen.in ${CMAKE_BINARY_DIR}/launcher/trulen @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/trulen DESTINATION ${TRULEN_INSTALL_BINDIR})
 install(TARGETS trulen RUNTIME DESTINATION ${TRULEN_INSTALL_LIBEXECDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/machine-install.cmake)
 
 # The levels installed are the levels of data/levels.txt: the level tool builds the level file
 # from the text, so an edited level reaches the install, and there is no install without them.
@@ -94,6 +95,7 @@ install(CODE "set(trulen_manual_source \"${CMAKE_SOURCE_DIR}/man\")
   set(TRULEN_INSTALL_DATADIR \"${TRULEN_INSTALL_DATADIR}\")
   set(TRULEN_INSTALL_LIBEXECDIR \"${TRULEN_INSTALL_LIBEXECDIR}\")
   set(TRULEN_INSTALL_BINDIR \"${TRULEN_INSTALL_BINDIR}\")
+  set(TRULEN_MACHINE_PLAYER_FILE \"${TRULEN_MACHINE_PLAYER_FILE}\")
   include(\"${CMAKE_CURRENT_LIST_DIR}/full-paths.cmake\")")
 install(CODE [[
   trulen_full_paths("${CMAKE_INSTALL_PREFIX}")
