@@ -2,7 +2,6 @@
 // uninstalls of one build into several places, by root and by an ordinary
 // user, without touching the build folder; the one version and the hardened
 // build of a fresh configure.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,50 +106,6 @@ TEST(InstallPlaces, ARealInstallAndAStagedOneBesideItAreEachRemovedByTheirOwnUni
         }
     }
 }
-
-// An ordinary user made for the test, removed again at its end.
-class MadeUser {
-public:
-    explicit MadeUser(const std::string& home) : name_("trulen-t" + std::to_string(::getpid())) {
-        Outcome o = run({"useradd", "--home-dir", home, "--no-create-home", "--shell", "/bin/sh", "--user-group", name_});
-        if (o.status != 0) {
-            error_ = "useradd failed: " + describe(o);
-            return;
-        }
-        made_ = true;
-        const passwd* entry = ::getpwnam(name_.c_str());
-        if (entry == nullptr) {
-            error_ = "the user made is not found";
-            return;
-        }
-        uid_ = entry->pw_uid;
-        gid_ = entry->pw_gid;
-    }
-    ~MadeUser() {
-        if (!made_) return;
-        run({"userdel", name_});
-        run({"groupdel", name_});  // where userdel leaves the user's own group
-    }
-    MadeUser(const MadeUser&) = delete;
-    MadeUser& operator=(const MadeUser&) = delete;
-
-    const std::string& error() const { return error_; }
-    uid_t uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
-    // `argv` as this user, with `home` as HOME.
-    Outcome run_as(std::vector<std::string> argv, const std::string& home) const {
-        argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-                                   "--clear-groups", "env", "HOME=" + home, "DESTDIR="});
-        return run(argv);
-    }
-
-private:
-    std::string name_;
-    std::string error_;
-    bool made_ = false;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-};
 
 // The two installs of the README from one build folder, in either order:
 // root's (here into a prefix of the test's, not the machine's /usr/local) and

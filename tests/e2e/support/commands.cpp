@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,34 @@ mode_t mode_of(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "stat " + path);
     return st.st_mode & 07777;
+}
+
+MadeUser::MadeUser(const std::string& home) : name_("trulen-t" + std::to_string(::getpid())) {
+    Outcome o = run({"useradd", "--home-dir", home, "--no-create-home", "--shell", "/bin/sh", "--user-group", name_});
+    if (o.status != 0) {
+        error_ = "useradd failed: " + describe(o);
+        return;
+    }
+    made_ = true;
+    const passwd* entry = ::getpwnam(name_.c_str());
+    if (entry == nullptr) {
+        error_ = "the user made is not found";
+        return;
+    }
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+}
+
+MadeUser::~MadeUser() {
+    if (!made_) return;
+    run({"userdel", name_});
+    run({"groupdel", name_});  // where userdel leaves the user's own group
+}
+
+Outcome MadeUser::run_as(std::vector<std::string> argv, const std::string& home) const {
+    argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                               "--clear-groups", "env", "HOME=" + home, "DESTDIR="});
+    return run(argv);
 }
 
 }  // namespace trulen::e2e

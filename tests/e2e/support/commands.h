@@ -30,4 +30,27 @@ bool is_root();
 // The permission bits of `path`; fails the test (by exception) when it cannot be asked.
 mode_t mode_of(const std::string& path);
 
+// An ordinary user made for a test (needs root, useradd and setpriv), removed
+// again at its end; error() says why it could not be made.
+class MadeUser {
+public:
+    explicit MadeUser(const std::string& home);
+    ~MadeUser();
+    MadeUser(const MadeUser&) = delete;
+    MadeUser& operator=(const MadeUser&) = delete;
+
+    const std::string& error() const { return error_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+    // `argv` as this user, with `home` as HOME and no DESTDIR.
+    Outcome run_as(std::vector<std::string> argv, const std::string& home) const;
+
+private:
+    std::string name_;
+    std::string error_;
+    bool made_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
 }  // namespace trulen::e2e
