@@ -110,10 +110,6 @@ struct Shell {
                 "PATH=" + path,
                 "LANG=C.UTF-8",
                 "CMAKE_BUILD_PARALLEL_LEVEL=4",
-                // A clone of a repository of another owner (root's, the tests') is what the user means here.
-                "GIT_CONFIG_COUNT=1",
-                "GIT_CONFIG_KEY_0=safe.directory",
-                "GIT_CONFIG_VALUE_0=*",
                 "XDG_DATA_HOME",
                 "TRULEN_DIR",
                 "DESTDIR"};
@@ -199,6 +195,11 @@ TEST(Readme, EveryCommandWorksAsWrittenFromACleanClone) {
         if (!on_path("useradd") || !on_path("setpriv")) GTEST_SKIP() << "useradd or setpriv is missing";
         user = std::make_unique<MadeUser>(shell.home);
         ASSERT_EQ(user->error(), "");
+        // The tests' repository is another owner's (root's): this user trusts it, as one
+        // says so to git for any repository of another owner that one clones.
+        std::string git_config = "[safe]\n\tdirectory = " + source_dir + "\n\tdirectory = *\n";
+        write_file(shell.home + "/.gitconfig", {git_config.begin(), git_config.end()});
+        change_owner(shell.home + "/.gitconfig", user->uid(), user->gid());
         change_owner(shell.home, user->uid(), user->gid());
         shell.user = user.get();
         Outcome reach = run({"setpriv", "--reuid=" + std::to_string(user->uid()), "--regid=" + std::to_string(user->gid()),
