@@ -100,9 +100,9 @@ void main_loop() {
                         break;
                     }
                 }
-            } else {
+            } else if (!level_restart) {
                 current_level = choose_level();
-            }
+            }  // else N in the level: as Esc and Enter at the level choice, without the dialog
         } while (current_level != 0);
     }
 }

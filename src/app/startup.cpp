@@ -28,7 +28,7 @@ void open_player_file() {
     // an existing file is never truncated or replaced.
     int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
     if (failure == 0) return;
-    if (failure != ENOENT) file_error(failure, here(0x0002));
+    if (failure != ENOENT) file_error(player_file, FileOperation::Open, failure, here(0x0002));
     failure = try_create_file(player_file, player_file_name, player_record_size);
     if (failure == 0) return;
     // Another game starting at the same moment may have made it meanwhile: one
@@ -36,7 +36,7 @@ void open_player_file() {
     // link to a file that is not there) is the creation's failure.
     if (failure == EEXIST && try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite) == 0)
         return;
-    file_error(failure, here(0x0003));
+    file_error(player_file, FileOperation::Create, failure, here(0x0003));
 }
 
 }  // namespace
@@ -63,6 +63,7 @@ int run_game(Device& device) {
         open_file(level_file, level_file_name, level_record_size, Access::ReadOnly, here(0x0001));
         check_level_file();
         open_player_file();
+        check_player_file();
         show_title_and_demo();
         main_loop();
     } catch (const ProgramExit& exit) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/link.h"
+
 #ifdef TRULEN_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #include <dirent.h>
@@ -384,11 +386,6 @@ private:
 };
 #endif
 
-bool variable_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 // A game played over a remote login has its player at the other end: this
 // machine's speaker and sound device would sound for whoever sits here. The
 // terminal's own bell still rings where the player is. TRULEN_SOUND=off and
@@ -397,7 +394,7 @@ bool tones_wanted() {
     const char* choice = std::getenv("TRULEN_SOUND");
     if (choice != nullptr && std::strcmp(choice, "off") == 0) return false;
     if (choice != nullptr && std::strcmp(choice, "on") == 0) return true;
-    return !variable_set("SSH_CONNECTION") && !variable_set("SSH_TTY");
+    return !remote_login();
 }
 
 }  // namespace

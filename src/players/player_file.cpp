@@ -3,6 +3,9 @@
 #include "players/player_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 
 namespace trulen {
 
@@ -108,6 +111,54 @@ std::int32_t find_player(String10 name) {
     return number;
 }
 
+namespace {
+
+// `path` as one word for the shell: quoted when it holds anything the shell
+// would take otherwise.
+void append_shell_word(char* out, std::size_t size, const char* path) {
+    bool plain = path[0] != '\0';
+    for (const char* c = path; *c != '\0'; ++c)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(*c)) || std::strchr("/._-+,:@%", *c) != nullptr);
+    std::size_t used = std::strlen(out);
+    auto put = [&](char c) {
+        if (used + 1 < size) out[used++] = c;
+        out[used] = '\0';
+    };
+    if (!plain) put('\'');
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '\'') {
+            for (char q : {'\'', '\\', '\'', '\''}) put(q);
+        } else {
+            put(*c);
+        }
+    }
+    if (!plain) put('\'');
+}
+
+}  // namespace
+
+void check_player_file() {
+    // Under the lock, so that a record another game is writing now is not
+    // taken for a broken one.
+    lock_file(player_file, Lock::Shared, here(0x0020));
+    std::int64_t length = file_size(player_file, here(0x0021));
+    unlock_file(player_file, here(0x0022));
+    const auto record_length = static_cast<std::int64_t>(player_record_size);
+    if (length % record_length == 0) return;
+    const std::int64_t whole = length / record_length;
+    char path[file_path_size];
+    file_path(player_file, path);
+    char sentence[sentence_size];
+    std::snprintf(sentence, sizeof sentence,
+                  "Die Spielerdatei %s ist beschaedigt: sie ist %lld %s lang, also keine ganze Zahl von Datensaetzen "
+                  "zu 128 Bytes, und haelt %lld %s; der Befehl truncate -s %lld ",
+                  path, static_cast<long long>(length), length == 1 ? "Byte" : "Bytes", static_cast<long long>(whole),
+                  whole == 1 ? "ganzen Datensatz" : "ganze Datensaetze", static_cast<long long>(whole * record_length));
+    append_shell_word(sentence, sizeof sentence, path);
+    std::strncat(sentence, whole == 1 ? " behaelt ihn." : " behaelt sie alle.", sizeof sentence - std::strlen(sentence) - 1);
+    runtime_error(error::read_short, here(0x0023), sentence);
+}
+
 bool save_player(PlayerRecord record) {
     // Looking the name up, counting the records and writing the new one is
     // one step for every game sharing the file: two new players never land on
@@ -127,7 +178,7 @@ bool save_player(PlayerRecord record) {
         std::int64_t length = file_size(player_file, here(0x0013));
         if (length > whole_length && length % static_cast<std::int64_t>(player_record_size) != 0)
             truncate_file(player_file, length - length % static_cast<std::int64_t>(player_record_size), here(0x0014));
-        runtime_error(failure, here(0x0015));
+        file_error(player_file, FileOperation::Write, failure, here(0x0015));
     }
     unlock_file(player_file, here(0x0016));
     return true;

@@ -47,6 +47,10 @@ bool save_player(PlayerRecord record);
 // The best scores of levels 1 to the highest level reached, in 32 bits.
 std::int32_t total_score(const PlayerRecord& record);
 
+// At start: a file that is no whole number of records stops the game at
+// once with error 100, saying how to keep the whole ones. Changes nothing.
+void check_player_file();
+
 // Reads record `number` of the player file (seeking first).
 void read_player(std::int32_t number, PlayerRecord& record, Place place);
 

@@ -34,7 +34,7 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
-#include "level_text.h"
+#include "levels/level_text.h"
 #include "players/login.h"
 #include "players/player_file.h"
 #include "pty_session.h"
@@ -282,7 +282,7 @@ struct Room {
     explicit Room(const std::vector<std::string>& rows) {
         trulen::init_board_tables();
         std::int8_t start_column = 0, start_row = 0;
-        trulen::decode_cells(trulen::levels::encode_rows(rows), board, start_column, start_row);
+        trulen::decode_cells(trulen::levels::encode_rows(rows), board, start_column, start_row, trulen::LevelCodeTable);
         column = start_column, row = start_row;
         for (int y = 1; y <= trulen::area_rows; ++y)
             for (int x = 1; x <= trulen::area_columns; ++x) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "level_io.h"
-#include "solver.h"
+#include "levels/level_io.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -141,6 +141,9 @@ TEST_F(GameFlow, WrongPinEndsTheGameAndLeavesTheFileAlone) {
     EXPECT_EQ(run_game(dev), 0);
 
     EXPECT_EQ(text_at(11, 14, 16), "Tut mir leid ...");
+    // Leaving the game screen takes the dialog away: the normal screen keeps the refusal.
+    EXPECT_EQ(dev.sentences, std::vector<std::string>{"Tut mir leid ... die Geheimzahl war falsch."});
+    EXPECT_TRUE(dev.reports.empty());
     EXPECT_EQ(read_file_bytes("spieler.dat"), before);
     EXPECT_EQ(dev.keys_left(), 0u);
 }
@@ -153,6 +156,7 @@ TEST_F(GameFlow, EscAtTheNameEndsTheGameAndEnterAloneAsksAgain) {
     EXPECT_EQ(run_game(dev), 0);
 
     EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_TRUE(dev.sentences.empty()) << "an orderly end with nothing to say";
     EXPECT_EQ(text_at(11, 12, 16), "Wer spielt nun ?");
     EXPECT_EQ(text_at(11, 13, 23), std::string(23, ' '));
     EXPECT_EQ(text_at(11, 15, 13), " <Esc> = Ende");

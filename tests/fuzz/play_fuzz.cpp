@@ -83,7 +83,7 @@ public:
     std::uint32_t tick_count() override { return script.tick_count(); }
     void tone_on(std::uint16_t hertz) override { script.tone_on(hertz); }
     void tone_off() override { script.tone_off(); }
-    void restore(const char* report) override { script.restore(report); }
+    void restore(const char* sentence, const char* report) override { script.restore(sentence, report); }
 };
 
 // Ctrl-C ends the game through quit_game, which closes the player file: it

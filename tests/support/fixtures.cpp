@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "level_text.h"
+#include "levels/level_text.h"
 
 namespace trulen::testing {
 

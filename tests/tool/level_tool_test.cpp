@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "solver.h"
+#include "solver/solver.h"
 
 namespace {
 

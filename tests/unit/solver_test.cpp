@@ -18,11 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "level_text.h"
-#include "solver.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
+#include "levels/level_text.h"
+#include "solver/solver.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
 
 namespace trulen::levels {
 namespace {
@@ -266,11 +266,11 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
-        solver::Board b;
-        const std::string problem = solver::build_board(level, b);
-        if (!problem.empty() && problem[0] != '-') continue;
+        solver::SolverBoard b;
+        const solver::BoardBuilt built = solver::build_board(level, b);
+        if (built.status == solver::BoardStatus::Invalid) continue;
         const Reference ref = reference_search(level);
-        if (!problem.empty()) {
+        if (!built.ready()) {
             EXPECT_FALSE(ref.solved) << format_level(level);
             continue;
         }
@@ -439,7 +439,7 @@ class Corral : public ::testing::TestWithParam<CorralCase> {};
 
 TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
     const CorralCase& c = GetParam();
-    solver::Board b;
+    solver::SolverBoard b;
     solver::build_board(level_of(c.rows), b);  // a dead crate square is no matter here
     Reach reach(b.floor);
     reach.run(b.crates, b.player);
@@ -481,8 +481,8 @@ class Fence : public ::testing::TestWithParam<FenceCase> {};
 TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
     const FenceCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     Reach reach(b.floor);
     const int region = reach.run(b.crates, b.player);
     ASSERT_LT(reach.count() + b.crate_count, b.floor.size()) << "no corral";
@@ -507,8 +507,8 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
                                                                 .free_one_in = 3});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
-        solver::Board b;
-        if (validate(level) || !solver::build_board(level, b).empty()) continue;
+        solver::SolverBoard b;
+        if (validate(level) || !solver::build_board(level, b).ready()) continue;
         Reach reach(b.floor);
         const int region = reach.run(b.crates, b.player);
         solver::Corrals corrals(b);
@@ -550,8 +550,8 @@ class Standing : public ::testing::TestWithParam<StandingCase> {};
 TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     const StandingCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     SquareSet expected;
     for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
     solver::Deadlocks deadlocks(b);

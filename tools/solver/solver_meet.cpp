@@ -1,0 +1,328 @@
+// The searches from both ends and where they meet.
+#include "solver/solver_meet.h"
+
+#include <algorithm>
+#include <new>
+
+namespace trulen::levels::solver {
+namespace {
+
+// The backward search's board: its storage places are the crates' starting
+// squares, and its costs the fewest pulls of a crate alone back to one of
+// them, the player in a given piece of the floor around it: the pushes from
+// that square to the crate's, read backwards. A pull changes the pulled
+// crate's cost by one at most and no other crate's piece, as a push does.
+SolverBoard reverse_of(const SolverBoard& b) {
+    SolverBoard r = b;
+    r.target_list.clear();
+    b.crates.each([&](int s) { r.target_list.push_back(s); });
+    r.targets = b.crates;
+    const int n = b.floor.size();
+    PushTable& t = r.with_player;  // the pieces stay those of the walls
+    constexpr int m = PushTable::pieces;
+    t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * m, far));
+    std::vector<int> queue;
+    for (std::size_t k = 0; k < r.target_list.size(); ++k) {
+        std::vector<int>& dist = t.distance[k];
+        const int a = r.target_list[k];
+        queue.clear();
+        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(a * m + d)] = 0;
+        for (int d = 0; d < 4; ++d)
+            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * m + d);
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const int y = queue[q] / m, piece = queue[q] % m;
+            for (int e = 0; e < 4; ++e) {
+                // A push from z in this piece over y onto c.
+                const int z = b.next(y, e ^ 1), c = b.next(y, e);
+                if (z < 0 || c < 0 || t.side(y, z) != piece) continue;
+                const int after = t.side(c, y);
+                const auto at = static_cast<std::size_t>(c * m + after);
+                if (dist[at] != far) continue;
+                dist[at] = dist[static_cast<std::size_t>(queue[q])] + 1;
+                queue.push_back(c * m + after);
+            }
+        }
+        for (int s = 0; s < n; ++s)
+            for (int d = 0; d < 4; ++d) {
+                const int u = b.next(s, d);
+                if (u >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + t.side(s, u))];
+            }
+    }
+    return r;
+}
+
+// The push that turns crate set `before` into `after` (one crate one square on).
+std::pair<int, int> push_between(const SolverBoard& b, const SquareSet& before, const SquareSet& after) {
+    int from = -1, to = -1;
+    before.each([&](int s) {
+        if (!after.test(s)) from = s;
+    });
+    after.each([&](int s) {
+        if (!before.test(s)) to = s;
+    });
+    for (int d = 0; d < 4; ++d)
+        if (from >= 0 && b.next(from, d) == to) return {from, d};
+    return {-1, -1};
+}
+
+SquareSet crates_of(const std::uint8_t* key, int n) {
+    SquareSet s;
+    for (int k = 0; k < n; ++k) s.set(key[k]);
+    return s;
+}
+
+}  // namespace
+
+Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+    : b_(b), reverse_(reverse_of(b)), push_count_(pushes), limits_(limits), deadline_(deadline), forward_matcher_(b),
+      backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count), reach_(b.floor),
+      start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+
+int Meet::Side::top() {
+    for (; lowest < buckets.size(); ++lowest) {
+        std::deque<std::uint32_t>& bucket = buckets[lowest];
+        for (; !bucket.empty(); bucket.pop_back(), --entries) {
+            const std::uint32_t i = bucket.back();
+            if (!table.closed(i) && table.moves(i) == static_cast<int>(lowest)) return static_cast<int>(lowest);
+        }
+    }
+    return -1;
+}
+
+std::uint32_t Meet::Side::pop() {
+    std::deque<std::uint32_t>& bucket = buckets[lowest];
+    const std::uint32_t i = bucket.back();
+    bucket.pop_back();
+    --entries;
+    return i;
+}
+
+void Meet::push_entry(Side& side, std::uint32_t i) {
+    const auto walks = static_cast<std::size_t>(side.table.moves(i));
+    if (walks >= side.buckets.size()) side.buckets.resize(walks + 1);
+    side.buckets[walks].push_back(i);
+    side.lowest = std::min(side.lowest, walks);
+    ++side.entries;
+}
+
+void Meet::note_bytes() {
+    peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes() + corrals_.bytes());
+}
+
+void Meet::offer(int walks, std::uint32_t forward, std::uint32_t backward) {
+    if (best_ >= 0 && walks >= best_) return;
+    best_ = walks;
+    best_forward_ = forward;
+    best_backward_ = backward;
+}
+
+Meet::Outcome Meet::run() {
+    try {
+        // The forward root: the start, the player where he stands.
+        b_.crates.each([&](int s) { rows_.push_back(s); });
+        pack_state(b_.crates, b_.player, key_);
+        const std::uint32_t root = forward_.table.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
+        forward_.table.set_parent(root, StateTable::none);
+        forward_.table.set_bound(root, forward_matcher_.match(rows_, b_.player));
+        push_entry(forward_, root);
+        // The backward roots: every last push into the solved position, the
+        // player where he stood for it.
+        const SquareSet& goal = b_.targets;
+        std::vector<int> goal_rows;
+        goal.each([&](int s) { goal_rows.push_back(s); });
+        for (std::size_t row = 0; row < goal_rows.size(); ++row) {
+            const int c = goal_rows[row];
+            for (int e = 0; e < 4; ++e) {
+                const int y = b_.next(c, e ^ 1);
+                const int z = y < 0 ? -1 : b_.next(y, e ^ 1);
+                if (z < 0 || goal.test(y) || goal.test(z)) continue;
+                SquareSet before = goal;
+                before.reset(c);
+                before.set(y);
+                rows_.clear();
+                before.each([&](int s) { rows_.push_back(s); });
+                const int h = backward_matcher_.match(rows_, z);
+                if (h >= far || 1 + h > push_count_) continue;
+                pack_state(before, z, key_);
+                const std::uint64_t hash = StateTable::hash_of(key_.data(), b_.crate_count);
+                if (backward_.table.find(key_.data(), hash) != StateTable::none) continue;
+                const std::uint32_t i = backward_.table.add(key_.data(), hash);
+                backward_.table.set_parent(i, StateTable::none);
+                backward_.table.set_pushes(i, 1);
+                backward_.table.set_bound(i, h);
+                push_entry(backward_, i);
+            }
+        }
+        for (std::uint64_t pops = 0;; ++pops) {
+            if ((pops & 255) == 0) {
+                note_bytes();
+                if (std::chrono::steady_clock::now() >= deadline_) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+            }
+            const int tf = forward_.top(), tb = backward_.top();
+            // No solution with fewer walks can still join the two.
+            if (best_ >= 0 && (tf < 0 || tb < 0 || tf + tb >= best_)) return Outcome::Proven;
+            if (tf < 0 || tb < 0) return Outcome::Limit;  // cannot happen once P pushes are known
+            const bool forward = forward_.entries <= backward_.entries;
+            Side& side = forward ? forward_ : backward_;
+            const std::uint32_t i = side.pop();
+            side.table.close(i);
+            if (!(forward ? expand_forward(i) : expand_backward(i))) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+        }
+    } catch (const std::bad_alloc&) {
+        return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+    }
+}
+
+void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::uint64_t crate_hash) {
+    // Forward states end where a push left the player, next to a crate;
+    // backward ones begin where he pushes from, next to a crate too; the
+    // start's player square is the one other forward state. Their index
+    // slots are cache misses more often than not: all are asked for first.
+    const Side& other = forward ? backward_ : forward_;
+    const int count = reach_.count();
+    candidates_.clear();
+    for (int k = 0; k < count; ++k) {
+        const int x = reach_.order()[static_cast<std::size_t>(k)];
+        bool next_to_crate = x == b_.player;
+        for (int d = 0; d < 4 && !next_to_crate; ++d) {
+            const int t = b_.next(x, d);
+            next_to_crate = t >= 0 && crates_.test(t);
+        }
+        if (!next_to_crate) continue;
+        candidates_.push_back(x);
+        other.table.prefetch(crate_hash ^ player_key(x));
+    }
+    for (int x : candidates_) {
+        pack_state(crates_, x, key_);
+        const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
+        if (j == StateTable::none || pushes + other.table.pushes(j) != push_count_) continue;
+        const int total = walks + reach_.distance(x) + other.table.moves(j);
+        if (forward) offer(total, me, j);
+        else offer(total, j, me);
+    }
+}
+
+bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int pushes,
+                       int walks, std::uint64_t hash) {
+    const bool forward = &side == &forward_;
+    const std::uint32_t old = side.table.find(key_.data(), hash);
+    if (old != StateTable::none) {
+        const bool fewer_pushes = pushes < side.table.pushes(old);
+        const bool better = fewer_pushes || (pushes == side.table.pushes(old) && walks < side.table.moves(old));
+        // Only the fewest pushes to a state can lie on a solution of P pushes:
+        // a closed state is searched again only when fewer reach it.
+        if (!better || (side.table.closed(old) && !fewer_pushes)) return true;
+        side.table.set_parent(old, parent);
+        side.table.set_pushes(old, pushes);
+        side.table.set_moves(old, walks);
+        side.table.reopen(old);
+        push_entry(side, old);
+        if (forward && side.table.bound(old) == 0) offer(walks, old, StateTable::none);
+        return true;
+    }
+    if (!matched_) matcher.match(rows_, parent_player_), matched_ = true;
+    const int h = matcher.after_push(row, player, to);
+    if (h >= far || pushes + h > push_count_) return true;
+    if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
+        side.table.size() >= StateTable::max_records || walks > 0xFFFF)
+        return false;
+    const std::uint32_t fresh = side.table.add(key_.data(), hash);
+    side.table.set_parent(fresh, parent);
+    side.table.set_pushes(fresh, pushes);
+    side.table.set_moves(fresh, walks);
+    side.table.set_bound(fresh, h);
+    push_entry(side, fresh);
+    if (forward && h == 0) offer(walks, fresh, StateTable::none);
+    return true;
+}
+
+Meet::Opened Meet::open_state(bool forward, std::uint32_t i) {
+    const StateTable& table = forward ? forward_.table : backward_.table;
+    unpack_state(table.key(i), b_.crate_count, crates_, rows_);
+    Opened o;
+    o.player = table.key(i)[b_.crate_count];
+    o.pushes = table.pushes(i);
+    o.walks = table.moves(i);
+    for (int s : rows_) o.crate_hash ^= crate_key(s);
+    o.region = reach_.run(crates_, o.player);
+    partners(forward, i, o.pushes, o.walks, o.crate_hash);
+    matched_ = false;
+    parent_player_ = o.player;
+    return o;
+}
+
+bool Meet::expand_forward(std::uint32_t i) {
+    const Opened o = open_state(true, i);
+    const int pushes = o.pushes, walks = o.walks, region = o.region;
+    const std::uint64_t crate_hash = o.crate_hash;
+    // Dead corrals: only one the last push touched can be new.
+    const int moved = forward_.table.pushed_last(i);
+    if (corrals_.dead_fence(crates_, reach_, region, moved)) return true;
+    forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
+    moves_.clear();
+    for (int row = 0; row < b_.crate_count; ++row) {
+        const int s = rows_[static_cast<std::size_t>(row)];
+        for (int d = 0; d < 4; ++d) {
+            const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
+            if (behind < 0 || to < 0 || !reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
+            SquareSet child = crates_;
+            child.reset(s);
+            child.set(to);
+            if (deadlocks_.frozen_off_target(to, child)) continue;
+            const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s);
+            forward_.table.prefetch(hash);
+            moves_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
+        }
+    }
+    return settle(forward_, forward_matcher_, i, pushes + 1);
+}
+
+bool Meet::expand_backward(std::uint32_t i) {
+    const Opened o = open_state(false, i);
+    const int pulls = o.pushes, walks = o.walks;
+    const std::uint64_t crate_hash = o.crate_hash;
+    moves_.clear();
+    for (int row = 0; row < b_.crate_count; ++row) {
+        const int c = rows_[static_cast<std::size_t>(row)];
+        for (int e = 0; e < 4; ++e) {
+            // The player next to the crate steps away from it and pulls it
+            // after him: read forwards, a push from z over y onto c.
+            const int y = b_.next(c, e ^ 1);
+            const int z = y < 0 ? -1 : b_.next(y, e ^ 1);
+            if (z < 0 || !reach_.reached(y) || crates_.test(z)) continue;
+            const std::uint64_t hash = crate_hash ^ crate_key(c) ^ crate_key(y) ^ player_key(z);
+            backward_.table.prefetch(hash);
+            moves_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
+        }
+    }
+    return settle(backward_, backward_matcher_, i, pulls + 1);
+}
+
+bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes) {
+    for (const Move& m : moves_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack_state(child, m.player, key_);
+        if (!reach_state(side, matcher, m.row, m.player, m.to, parent, pushes, m.walks, m.hash)) return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<int, int>> Meet::pushes() const {
+    std::vector<std::pair<int, int>> out;
+    const int n = b_.crate_count;
+    for (std::uint32_t i = best_forward_; i != StateTable::none && forward_.table.parent(i) != StateTable::none;
+         i = forward_.table.parent(i))
+        out.push_back(push_between(b_, crates_of(forward_.table.key(forward_.table.parent(i)), n),
+                                   crates_of(forward_.table.key(i), n)));
+    std::reverse(out.begin(), out.end());
+    for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
+        const std::uint32_t up = backward_.table.parent(i);
+        const SquareSet after = up == StateTable::none ? b_.targets : crates_of(backward_.table.key(up), n);
+        out.push_back(push_between(b_, crates_of(backward_.table.key(i), n), after));
+    }
+    return out;
+}
+
+}  // namespace trulen::levels::solver
