@@ -1,6 +1,6 @@
 # Installing the game: the launcher, the game program, the level tool, the level file, the
-# manual pages, the licence, the desktop entry and the AppStream metadata; and the Debian package
-# made from that install tree.
+# manual pages, the licence, the desktop entry with its icon and the AppStream metadata; and the
+# Debian package made from that install tree.
 #
 # The player starts `trulen` from bin/, a small launcher that gives the game a folder of the
 # player's own and then runs the real program, which lives under libexec/trulen/. The program
