@@ -20,6 +20,8 @@ int run_game(Device& device);
 //   saved_video_mode      app/startup.cpp: set at start, read by quit_game
 //   current_level         app/main_loop.cpp: the main loop and the level
 //                         choice; the demo sets it for its one level
+//   level_end             app/main_loop.cpp: what the store after a level
+//                         found; the main loop, at each level's start
 //   current_player        players/player_file.cpp: the login, the main loop
 //                         and the demo; everything else only reads it
 //   player_number         players/player_file.cpp: the login and save_player

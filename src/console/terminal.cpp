@@ -156,7 +156,9 @@ bool terminal_size(int fd, int& columns, int& rows) {
 void say(const char* sentence) {
     int columns = 0, rows = 0;
     bool terminal = ::isatty(2) && terminal_size(2, columns, rows);
-    std::string text = wrap_words(sentence, terminal ? columns : 0);
+    Charset ascii;
+    ascii.utf8 = false;
+    std::string text = wrap_words(safe_text(sentence, ascii), terminal ? columns : 0);
     text += terminal ? "\r\n" : "\n";
     const char* bytes = text.data();
     std::size_t length = text.size();
@@ -171,15 +173,14 @@ void say(const char* sentence) {
     }
 }
 
-// "... das Terminal /dev/pts/3 ...": `format` with the terminal's name for
-// "%s", so that the player knows which device failed.
+// "... vom Terminal /dev/pts/3 ...": `format` with the terminal's name (and
+// a space before it) for "%s", so that the player knows which device failed.
 void device_sentence(char (&out)[160], const char* format, int fd) {
-    char name[96] = "";
-    if (::ttyname_r(fd, name, sizeof name) != 0) name[0] = '\0';
-    std::string device = name[0] != '\0' ? std::string("das Terminal ") + name : std::string("das Terminal");
+    char name[96] = " ";
+    if (::ttyname_r(fd, name + 1, sizeof name - 1) != 0) name[0] = '\0';
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(out, sizeof out, format, device.c_str());
+    std::snprintf(out, sizeof out, format, name);
 #pragma GCC diagnostic pop
 }
 
@@ -189,8 +190,8 @@ void device_sentence(char (&out)[160], const char* format, int fd) {
     runtime_error(number, Place{module::terminal, check}, sentence);
 }
 
-constexpr const char* cannot_write = "Trulen kann nicht mehr auf %s schreiben.";
-constexpr const char* cannot_read = "Trulen kann nicht mehr von %s lesen.";
+constexpr const char* cannot_write = "Trulen kann nicht mehr auf das Terminal%s schreiben.";
+constexpr const char* cannot_read = "Trulen kann nicht mehr vom Terminal%s lesen.";
 
 timespec timespec_from_ms(std::int64_t ms) {
     timespec t{};
@@ -223,12 +224,17 @@ int TerminalDevice::enter_game_screen() {
         say("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein, keine Datei und keine Pipe.");
         return error::device_not_ready;
     }
+    char refusal[160];
     if (::tcgetattr(input_fd_, &saved_termios) != 0 || !terminal_size(output_fd_, columns, rows)) {
-        say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.");
+        device_sentence(refusal, "Das Terminal%s nennt seine Groesse nicht: Trulen braucht eines mit mindestens "
+                                 "40 Spalten und 24 Zeilen.", output_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
-        say("Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.");
+        device_sentence(refusal, "Das Terminal%s kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein "
+                                 "Terminal, das es kann.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     raw_termios = saved_termios;
@@ -241,7 +247,8 @@ int TerminalDevice::enter_game_screen() {
     raw_termios.c_cc[VTIME] = 0;
     install_handlers();
     if (::tcsetattr(input_fd_, TCSANOW, &raw_termios) != 0) {
-        say("Trulen kann das Terminal nicht einstellen.");
+        device_sentence(refusal, "Trulen kann das Terminal%s nicht einstellen.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     screen_active = 1;
@@ -330,12 +337,16 @@ void TerminalDevice::hang_up() {
 
 void TerminalDevice::render_notice(std::string& out) const {
     const int columns = front_.terminal_columns, rows = front_.terminal_rows;
+    // A size is one word to the wrapping (its spaces held by 0x1F), so it
+    // stays on one line.
     char text[200];
     std::snprintf(text, sizeof text,
-                  "Das Fenster ist zu klein: Trulen braucht mindestens 40 x 24 Zeichen, jetzt sind es %d x %d. "
+                  "Das Fenster ist zu klein: Trulen braucht mindestens 40\x1fx\x1f"
+                  "24 Zeichen, jetzt sind es %d\x1fx\x1f%d. "
                   "Es geht weiter, sobald es gross genug ist; Strg-C beendet das Spiel.",
                   columns, rows);
     std::string lines = wrap_words(text, columns);
+    std::replace(lines.begin(), lines.end(), '\x1f', ' ');
     int row = 1;
     for (std::size_t start = 0; start <= lines.size() && row <= rows; ++row) {
         std::size_t end = lines.find("\r\n", start);
@@ -350,6 +361,8 @@ void TerminalDevice::render_notice(std::string& out) const {
 
 void TerminalDevice::wait_until_large_enough(ScreenModel& screen) {
     tone_off();
+    // A sequence begun before the notice would end among the bytes dropped.
+    byte_count_ = 0;
     while (too_small_) {
         pollfd ready{input_fd_, POLLIN, 0};
         int n = ::ppoll(&ready, 1, nullptr, &wait_mask);
@@ -481,8 +494,10 @@ void TerminalDevice::wait_for_input(std::int64_t moment_ms) {
 void TerminalDevice::handle_signals(ScreenModel& screen) {
     // A resize while the program was busy is still pending (taken only while
     // it waits): taken here, so that no key typed after it acts before it.
+    // (Only with our handlers in place: sigsuspend returns only once one has run.)
     sigset_t pending;
-    if (::sigpending(&pending) == 0 && (sigismember(&pending, SIGWINCH) == 1 || sigismember(&pending, SIGCONT) == 1))
+    if (handlers_installed && ::sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGWINCH) == 1 || sigismember(&pending, SIGCONT) == 1))
         ::sigsuspend(&wait_mask);
     if (repaint_wanted) present(screen);
     if (too_small_) wait_until_large_enough(screen);

@@ -66,9 +66,11 @@ void push_crate(std::int16_t c0, std::int16_t r0, std::int16_t c1, std::int16_t 
     redraw_player(c0, r0, c1, r1);
 }
 
-void solved_signal() {
+void solved_signal(void (*keep_solve)()) {
     current_score = static_cast<std::int16_t>(current_score + 100);
     show_score();
+    // Nothing of this shows, and nothing waits before it.
+    if (keep_solve != nullptr) keep_solve();
     goto_xy(26, 24);
     delay_ms(100);
     write_text("\a\a\a");
@@ -82,8 +84,10 @@ void solved_signal() {
 }
 
 // ---- Beside the picture ----------------------------------------------------
-// Where the terminal has room: the keys to the left, the counts to the right,
-// beside the star box.
+// Where the terminal has room, left of the board: the keys, and under them
+// the counts beside the player's totals. There the counts come before the
+// score on their row, so a step's write ends with the cursor where the score
+// leaves it, without a move back.
 
 struct HelpLine {
     std::int16_t row;
@@ -116,9 +120,9 @@ void show_help() {
 void show_counts() {
     char text[32];
     int length = std::snprintf(text, sizeof text, "Schritte%7d", static_cast<int>(level.counts.steps));
-    write_beside(Side::Right, steps_row, {text, static_cast<std::size_t>(length)});
+    write_beside(Side::Left, steps_row, {text, static_cast<std::size_t>(length)});
     length = std::snprintf(text, sizeof text, "Schuebe %7d", static_cast<int>(level.counts.pushes));
-    write_beside(Side::Right, pushes_row, {text, static_cast<std::size_t>(length)});
+    write_beside(Side::Left, pushes_row, {text, static_cast<std::size_t>(length)});
 }
 
 }  // namespace
@@ -262,7 +266,7 @@ Direction next_move(bool human) {
     }
 }
 
-bool play_level(bool human) {
+bool play_level(bool human, void (*keep_solve)()) {
     begin_level();
     level_restart = false;
     // The first pass runs with Direction::None: a step of length zero onto the
@@ -289,7 +293,7 @@ bool play_level(bool human) {
             show_counts();
         }
         if (solved)
-            solved_signal();
+            solved_signal(keep_solve);
         else
             direction = next_move(human);
     }

@@ -12,7 +12,13 @@ namespace trulen {
 // Plays the level the Board holds on the drawn game screen. Answers whether it
 // was solved (true as well for a level that starts solved); false after Esc,
 // N, or a key that stops the autopilot.
-bool play_level(bool human);
+//
+// `keep_solve`, when given, runs the moment the level is solved: the score is
+// final then (the solve's 100 included), and the solved signal's seconds of
+// text and tones have not begun. What a solve must not lose is kept there,
+// since anything may end the game while the signal runs: the window closed,
+// a signal, the terminal gone.
+bool play_level(bool human, void (*keep_solve)() = nullptr);
 
 // Set by `play_level`: the level was left with N, to be played again from its
 // start without the level choice.

@@ -102,6 +102,19 @@ std::int32_t find_locked(const String10& name, Place seek_place, Place read_plac
     return -1;
 }
 
+// The same player may play at two terminals at once, each game with the
+// record as it logged in: what the other game has saved since is kept, level
+// by level the better best score, and the higher level reached. The caller
+// holds the exclusive lock.
+void keep_stored_progress(PlayerRecord& record, Place place) {
+    PlayerRecord stored;
+    read_player(player_number, stored, place);
+    if (stored.name != record.name) return;
+    record.highest_level = std::max(record.highest_level, stored.highest_level);
+    for (int level = 1; level <= last_level; ++level)
+        record.best_score[level] = std::max(record.best_score[level], stored.best_score[level]);
+}
+
 }  // namespace
 
 std::int32_t find_player(String10 name) {
@@ -168,8 +181,13 @@ bool save_player(PlayerRecord record) {
         unlock_file(player_file, here(0x0019));
         return false;
     }
-    std::int64_t whole_length = record_count(player_file, here(0x0011)) * static_cast<std::int64_t>(player_record_size);
-    if (player_number < 0) player_number = static_cast<std::int32_t>(whole_length / player_record_size);
+    std::int32_t count = record_count(player_file, here(0x0011));
+    std::int64_t whole_length = count * static_cast<std::int64_t>(player_record_size);
+    if (player_number < 0) {
+        player_number = count;
+    } else if (player_number < count) {
+        keep_stored_progress(record, here(0x001A));
+    }
     seek_record(player_file, player_number, here(0x0012));
     PlayerBytes bytes = encode_player(record);
     int failure = try_write_record(player_file, bytes.data());

@@ -42,7 +42,9 @@ std::int32_t find_player(String10 name);
 // Writes `record` at `player_number`, appending (and setting it) when
 // negative. A new player's name is looked up again under the same lock as
 // the append: when another game has stored that name meanwhile, nothing is
-// written and the answer is false.
+// written and the answer is false. A known player's record is read again
+// under the lock, and what another game of the same player has saved
+// meanwhile is kept: each level's better best score, the higher level.
 bool save_player(PlayerRecord record);
 // The best scores of levels 1 to the highest level reached, in 32 bits.
 std::int32_t total_score(const PlayerRecord& record);

@@ -1,5 +1,5 @@
-// Beside the picture, in a terminal with room for it: the keys of a level to
-// the left, its counts of steps and pushes to the right, and nothing else
+// Beside the picture, in a terminal with room for it: the keys of a level and
+// its counts of steps and pushes, left of the board, and nothing else
 // anywhere outside the picture; in a narrower terminal nothing at all. The
 // counts follow the moves and Backspace, and a resize paints them anew.
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ std::string counts_line(const char* label, int count) {
 struct Size {
     const char* name;
     int columns, rows;
-    bool left, right;  // room for the side
+    bool beside;  // room for the side left of the picture
 };
 
 void PrintTo(const Size& size, std::ostream* out) { *out << size.name; }
@@ -58,22 +58,19 @@ int origin_row(const Size& s) { return s.rows > 25 ? (s.rows - 25) / 2 : 0; }
 // Every terminal row outside the picture as it must be: blank, but for the
 // side blocks where there is room, each 19 columns wide and one column away.
 ::testing::AssertionResult outside_the_picture(const PtySession& game, const Size& size, int steps, int pushes) {
-    std::vector<std::string> left(25), right(25);
-    if (size.left)
+    std::vector<std::string> left(25);
+    if (size.beside) {
         for (const SideLine& line : help) left[static_cast<std::size_t>(line.row - 1)] = line.text;
-    if (size.right) {
-        right[19] = counts_line("Schritte", steps);
-        right[20] = counts_line("Schuebe", pushes);
+        left[19] = counts_line("Schritte", steps);
+        left[20] = counts_line("Schuebe", pushes);
     }
     const int from = origin_column(size), top = origin_row(size);
     for (int row = 1; row <= size.rows; ++row) {
         const int r = row - top - 1;  // the picture's row, 0-based
         std::string expected_left(static_cast<std::size_t>(from), ' ');
         std::string expected_right(static_cast<std::size_t>(size.columns - from - 40), ' ');
-        if (r >= 0 && r < 25) {
-            if (size.left) expected_left.replace(static_cast<std::size_t>(from - 20), left[r].size(), left[r]);
-            if (size.right) expected_right.replace(1, right[r].size(), right[r]);
-        }
+        if (size.beside && r >= 0 && r < 25)
+            expected_left.replace(static_cast<std::size_t>(from - 20), left[r].size(), left[r]);
         // The session counts from the picture's corner.
         std::string shown_left = game.text_at(1 - from, row - top, from);
         std::string shown_right = game.text_at(41, row - top, size.columns - from - 40);
@@ -108,7 +105,7 @@ TEST_P(Beside, TheKeysAndTheCountsWhereThereIsRoomAndNothingElse) {
     game.send(" ");
     // The demo is the computer's game: nothing beside it.
     ASSERT_TRUE(shows_text_at(game, 3, 18, "Tamlor R."));
-    EXPECT_TRUE(outside_the_picture(game, {"demo", size.columns, size.rows, false, false}, 0, 0));
+    EXPECT_TRUE(outside_the_picture(game, {"demo", size.columns, size.rows, false}, 0, 0));
     game.send(" ");
     ASSERT_TRUE(shows_text(game, "Wer spielt nun ?"));
     ASSERT_TRUE(log_in_new_player(game, "Dora", "2468"));
@@ -136,8 +133,8 @@ TEST_P(Beside, TheKeysAndTheCountsWhereThereIsRoomAndNothingElse) {
     // The level choice is no level: its keys are gone.
     game.send(keys::escape);
     ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    EXPECT_TRUE(game.wait_until([&] { return outside_the_picture(game, {"choice", size.columns, size.rows, false, false}, 0, 0); }))
-        << outside_the_picture(game, {"choice", size.columns, size.rows, false, false}, 0, 0);
+    EXPECT_TRUE(game.wait_until([&] { return outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0); }))
+        << outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0);
     game.send("-1");
     game.send(keys::enter);
     ASSERT_TRUE(ends_with_status(game, 0));
@@ -145,12 +142,9 @@ TEST_P(Beside, TheKeysAndTheCountsWhereThereIsRoomAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Beside,
-                         // At 79 columns the picture stands one column nearer the left edge.
-                         ::testing::Values(Size{"Wide80x24", 80, 24, true, true},
-                                           Size{"Large132x43", 132, 43, true, true},
-                                           Size{"Picture40x25", 40, 25, false, false},
-                                           Size{"RightOnly79x24", 79, 24, false, true},
-                                           Size{"Neither78x24", 78, 24, false, false}),
+                         // 79 columns leave 19 left of the picture and 20 right of it.
+                         ::testing::Values(Size{"Wide80x24", 80, 24, true}, Size{"Large132x43", 132, 43, true},
+                                           Size{"Picture40x25", 40, 25, false}, Size{"OneShort79x24", 79, 24, false}),
                          [](const ::testing::TestParamInfo<Size>& test) { return std::string(test.param.name); });
 
 // Some terminals lose their picture when resized; libvterm keeps it, so the
@@ -158,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Beside,
 constexpr std::string_view wipe = "\x1b[H\x1b[2J";
 
 TEST(Beside, AResizePaintsTheCountsAnewWhereTheyNowBelong) {
-    const Size wide{"wide", 80, 24, true, true}, narrow{"narrow", 40, 24, false, false},
-        large{"large", 132, 43, true, true};
+    const Size wide{"wide", 80, 24, true}, narrow{"narrow", 40, 24, false}, large{"large", 132, 43, true};
     TempFolder folder;
     write_file(folder.file("trulen.dat"), room_level_file());
     PtySession game(game_in(folder, wide.columns, wide.rows));

@@ -55,14 +55,11 @@ TEST_P(BurstInALevel, EveryArrowIsAStepAndNothingElseHappens) {
     game.send(bytes);
 
     // An even number of steps brings the player back where it stood, so the
-    // whole screen is the one before but for the score and, beside the
-    // picture, the count of steps.
+    // whole screen is the one before but for the score.
     int score = 100 - burst.arrows;
     std::string score_text = std::string(5 - std::to_string(score).size(), ' ') + std::to_string(score);
     ASSERT_TRUE(shows_text_at(game, 28, 20, score_text));
     before[19].replace(27, 5, score_text);
-    std::string steps_text = std::to_string(burst.arrows);
-    before[19].replace(56 - steps_text.size(), steps_text.size(), steps_text);
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(game.row_text(row), before[row - 1]) << "row " << row;
     EXPECT_EQ(game.cursor().column, 33);
     EXPECT_EQ(game.cursor().row, 20);

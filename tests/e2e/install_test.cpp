@@ -399,9 +399,9 @@ TEST_F(InstalledGame, ACopyIntoASharedFolderNeverWritesThroughAnotherMembersLink
     }
 }
 
-// The game's own status comes back unchanged: here the terminal too small.
+// The game's own status comes back unchanged: here a terminal that cannot place the cursor.
 TEST_F(InstalledGame, TheGamesExitStatusIsTheLaunchersStatus) {
-    PtySession session(launch({}, 39, 24));
+    PtySession session(launch({"TERM=dumb"}));
     EXPECT_TRUE(ends_with_status(session, 152));
     EXPECT_TRUE(terminal_given_back(session));
 }

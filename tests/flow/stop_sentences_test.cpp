@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 
 #include "app/startup.h"
 #include "console/console.h"
+#include "console/terminal.h"
 #include "fixtures.h"
 #include "scripted_device.h"
 
@@ -399,6 +401,39 @@ const Stop stops[] = {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopsWithASentence, ::testing::ValuesIn(stops),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The terminal device itself, when reading its keys fails (here a folder in
+// place of the input, which polls ready and answers EISDIR): the sentence
+// names the terminal, and it and the report go to the output after the
+// restore, the sentence first.
+TEST(StopsWithASentence, AFailedReadOfTheTerminalSaysSo) {
+    TempFolder folder;
+    int input = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(input, 0);
+    testing::Pipe output;
+    ASSERT_TRUE(output.ok);
+    int status = -1;
+    {
+        TerminalDevice terminal(input, output.fd[1]);
+        reset_console();
+        set_console_device(&terminal);
+        try {
+            key_pressed();
+        } catch (const ProgramExit& exit) {
+            status = exit.status;
+        }
+        set_console_device(nullptr);
+    }
+    ::close(input);
+    ::close(output.fd[1]);
+    output.fd[1] = -1;
+    std::string written;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(output.fd[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(status, 161);
+    EXPECT_EQ(written, "Trulen kann nicht mehr vom Terminal lesen.\r\nRuntime error 161 at 0010:0004.\r\n");
+}
 
 }  // namespace
 }  // namespace trulen

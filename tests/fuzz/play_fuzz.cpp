@@ -28,7 +28,8 @@ namespace {
 using namespace trulen;
 
 constexpr Key move_keys[] = {{0, 72}, {0, 80}, {0, 77}, {0, 75}, {'8', 0}, {'2', 0}, {'6', 0}, {'4', 0}};
-// Ends, the PC's letters whose codes are the arrows' scan codes, keys that mean nothing here.
+// Ends, the PC's letters whose codes are the arrows' scan codes, Backspace (a move taken back), keys
+// that mean nothing here.
 constexpr Key other_keys[] = {{27, 1},  {3, 0},  {0, 3},   {13, 28}, {'H', 0}, {'P', 0}, {'M', 0}, {'K', 0},
                               {0, 59},  {0, 71}, {0, 83},  {'x', 0}, {' ', 0}, {8, 14},  {'5', 0}, {0, 27}};
 

@@ -18,6 +18,7 @@
 #include "solver/solver.h"
 #include "solver/solver_board.h"
 #include "solver/solver_bound.h"
+#include "solver/splitmix.h"
 
 namespace trulen::levels {
 namespace {
@@ -26,12 +27,7 @@ class Random {
 public:
     // Neighbouring seeds must not give shifted copies of one sequence.
     explicit Random(std::uint64_t seed) : state_(seed) { state_ = next() ^ 0x632BE59BD9B4E019ULL; }
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return splitmix64(state_); }
     int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 
 private:
@@ -135,9 +131,7 @@ static_assert(room_squares(max_room_width, max_room_height) <= max_squares);
 
 struct CratesHash {
     std::size_t operator()(const std::pair<SquareSet, int>& k) const {
-        std::uint64_t h = static_cast<std::uint64_t>(k.second) * 0x9E3779B97F4A7C15ULL;
-        for (std::uint64_t x : k.first.w) h = (h ^ x) * 0xBF58476D1CE4E5B9ULL + (h >> 29);
-        return static_cast<std::size_t>(h);
+        return static_cast<std::size_t>(hash_squares(k.first, static_cast<std::uint64_t>(k.second)));
     }
 };
 

@@ -2,9 +2,8 @@
 //
 // The level tool thinks of a room as its floor squares, numbered 0..n-1 in
 // the order a flood from one square finds them, each with its neighbour in
-// four slots, one a direction (up, down, left, right; slot d ^ 1 is across
-// from slot d).
-// Sets of squares are fixed bit sets, and one flood fill answers where the
+// four slots, one per direction (up, down, left, right; slot d ^ 1 is across
+// from slot d). Sets of squares are fixed bit sets, and one flood fill answers where the
 // player can walk, how far, and the lowest square of that region (the
 // region's name when only the region matters). The solver and the generator
 // both work on this graph.
@@ -52,13 +51,22 @@ struct SquareSet {
     }
 };
 
+// The one hash of a set of squares, with a number beside it (a player's
+// square, or 0): every bit of the set reaches the low bits, which the tables
+// probe by.
+inline std::uint64_t hash_squares(const SquareSet& s, std::uint64_t with) {
+    std::uint64_t h = with * 0x9E3779B97F4A7C15ULL;
+    for (std::uint64_t x : s.w) h = (h ^ x) * 0xBF58476D1CE4E5B9ULL + (h >> 29);
+    return h ^ (h >> 32);
+}
+
 // The floor squares and their neighbours (the game's cell code `Floor` is one
 // cell's content; this is the whole room's floor as a graph).
 struct SquareGraph {
     int width = 0, height = 0;                      // of the grid the squares come from
     std::vector<int> cell;                          // grid cell (row * width + column) of each square
     std::vector<int> square_at;                     // square of each grid cell, -1 for none
-    std::vector<std::array<std::int16_t, 4>> next;  // neighbour square per direction, -1 for a wall
+    std::vector<std::array<std::int16_t, 4>> next;  // neighbour square per slot, -1 for a wall
     int size() const { return static_cast<int>(cell.size()); }
 };
 

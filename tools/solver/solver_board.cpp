@@ -58,7 +58,7 @@ void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out) {
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const int s = queue[q];
             for (int d = 0; d < 4; ++d) {
-                // Pulling from s to p needs the player's room one square further.
+                // Pulling from s to p needs a square for the player one further.
                 const int p = b.next(s, d);
                 if (p < 0 || dist[static_cast<std::size_t>(p)] != far || b.next(p, d) < 0) continue;
                 dist[static_cast<std::size_t>(p)] = dist[static_cast<std::size_t>(s)] + 1;
@@ -96,43 +96,59 @@ void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable&
             for (int k = 0; k < reach.count(); ++k) piece[reach.order()[static_cast<std::size_t>(k)]] = static_cast<std::uint8_t>(d);
         }
     }
-    // Backwards from each storage place over (crate square, piece): the crate
-    // came from the square beyond one side of its piece, pushed from the
-    // square beyond that, which lies in some piece around the earlier square.
+    // Backwards from each storage place over (crate square, piece).
+    out.distance.assign(b.target_list.size(), {});
+    for (std::size_t k = 0; k < b.target_list.size(); ++k)
+        piece_distances(b, blocked, out, b.target_list[k], Towards::Root, out.distance[k], queue);
+}
+
+void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushTable& pieces, int root, Towards towards,
+                     std::vector<int>& dist, std::vector<int>& queue) {
+    const int n = b.floor.size();
+    auto next = [&](int s, int d) {
+        const int t = b.next(s, d);
+        return t >= 0 && blocked.test(t) ? -1 : t;
+    };
     constexpr int m = PushTable::pieces;
-    out.distance.assign(b.target_list.size(), std::vector<int>(un * m, far));
-    for (std::size_t k = 0; k < b.target_list.size(); ++k) {
-        std::vector<int>& dist = out.distance[k];
-        const int t = b.target_list[k];
-        queue.clear();
-        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(t * m + d)] = 0;
-        for (int d = 0; d < 4; ++d)
-            if (next(t, d) >= 0) queue.push_back(t * m + d);
-        if (blocked.test(t)) continue;
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int to = queue[q] / m, piece = queue[q] % m;
-            if (out.side(to, next(to, piece)) != piece) continue;  // not a piece's name
-            const int here = dist[static_cast<std::size_t>(queue[q])];
-            for (int e = 0; e < 4; ++e) {
-                // After the push the player stands on side e of the crate's square.
-                const int from = next(to, e);
-                if (from < 0 || out.side(to, from) != piece) continue;
-                const int behind = next(from, e);
-                if (behind < 0) continue;
-                const int before = out.side(from, behind);
-                const auto at = static_cast<std::size_t>(from * m + before);
-                if (dist[at] != far) continue;
-                dist[at] = here + 1;
-                queue.push_back(from * m + before);
+    dist.assign(static_cast<std::size_t>(n) * m, far);
+    for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(root * m + d)] = 0;
+    if (blocked.test(root)) return;
+    // The root's pieces, each under its name (the lowest side it touches).
+    queue.clear();
+    for (int d = 0; d < 4; ++d)
+        if (next(root, d) >= 0 && pieces.side(root, next(root, d)) == d) queue.push_back(root * m + d);
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const int y = queue[q] / m, piece = queue[q] % m;
+        const int here = dist[static_cast<std::size_t>(queue[q])];
+        for (int e = 0; e < 4; ++e) {
+            // The one push between the crate on y, the player in `piece`, and
+            // the crate on the square x on side e: towards the root it was
+            // pushed from x onto y (the player behind x, then on x); away
+            // from it, it is pushed from y onto x (the player on side e ^ 1).
+            const int x = next(y, e);
+            if (x < 0) continue;
+            int before;
+            if (towards == Towards::Root) {
+                const int behind = next(x, e);
+                if (behind < 0 || pieces.side(y, x) != piece) continue;
+                before = pieces.side(x, behind);
+            } else {
+                const int z = next(y, e ^ 1);
+                if (z < 0 || pieces.side(y, z) != piece) continue;
+                before = pieces.side(x, y);
             }
+            const auto at = static_cast<std::size_t>(x * m + before);
+            if (dist[at] != far) continue;
+            dist[at] = here + 1;
+            queue.push_back(x * m + before);
         }
-        // Every side of a piece answers for it.
-        for (int s = 0; s < n; ++s)
-            for (int d = 0; d < 4; ++d) {
-                const int t2 = next(s, d);
-                if (t2 >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + out.side(s, t2))];
-            }
     }
+    // Every side of a piece answers for it.
+    for (int s = 0; s < n; ++s)
+        for (int d = 0; d < 4; ++d) {
+            const int t = next(s, d);
+            if (t >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + pieces.side(s, t))];
+        }
 }
 
 }  // namespace trulen::levels::solver

@@ -2,21 +2,26 @@
 // storage places, the crates' start, and for every storage place how many
 // pushes at least bring a crate to it from each square.
 //
-// Those push distances come from pulling a crate away from each storage place
-// with the walls alone in its way; a square no pull reaches is dead (a crate
-// there can never be stored).
+// Keeps true (for the whole solve; nothing here changes once built):
+// 1. `push_distance[k][s]` is the fewest pushes of a crate alone in the room
+//    from s onto storage place k, wherever the player starts: it comes from
+//    pulling a crate away from the place with the walls alone in its way,
+//    each pull needing the square beyond for the player.
+// 2. A square is live when some storage place is at a finite push distance
+//    from it; a crate on a dead square can never be stored, so no solution
+//    pushes one there.
+// 3. `with_player` (a PushTable) holds the same fewest pushes knowing where
+//    the player stands, and is never more than the true pushes of that crate
+//    in the whole position.
 //
-// The costs of the lower bound's matching also know where the player stands:
-// a crate alone in the room, the player on one side of it, may have to be
-// pushed out of a door and back again before the player can get round it.
-// The floor without the crate's square falls into at most four pieces (one
-// per side), named by its lowest direction, and a `PushTable` holds the
-// fewest pushes of that crate alone with the player in that piece, from a
-// search over (crate square, piece). The player walks from one side of a
-// crate to another only around it, and any solution moves each crate in a way
-// this one-crate game allows, so that count is a bound for the crate; a push
-// leaves every other crate's piece as it was. Crates that stand for good can
-// be walls of that game too.
+// Why 3 holds: the floor without the crate's square falls into at most four
+// pieces (one per side), named by the lowest slot they touch. The table is a
+// breadth-first search over (crate square, piece of the player) in which the
+// player walks only within his piece and a push moves him onto the crate's
+// old square. In any solution each crate moves as this one-crate game allows
+// (the other crates only take squares away), so its pushes there are at least
+// the table's. A push leaves every other crate's piece as it was. Crates that
+// stand on storage places for good can be walls of that game too.
 #pragma once
 
 #include <string>
@@ -55,6 +60,16 @@ struct PushTable {
 // and out of reach from every other one).
 void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable& out);
 
+// The one-crate game breadth first from the crate on `root`, over (crate
+// square, piece of the player) by the pieces of `pieces`, the squares of
+// `blocked` as walls: into `dist` [square * pieces + piece] the fewest pushes
+// from there onto the root (Towards::Root, the storage places' tables) or
+// from the root to there (Away, the backward search's, whose pulls retrace
+// pushes), `far` when none. `queue` is scratch.
+enum class Towards { Root, Away };
+void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushTable& pieces, int root, Towards towards,
+                     std::vector<int>& dist, std::vector<int>& queue);
+
 // The solver's view of one level, fixed for the whole solve (the game's
 // `Board` of cell codes is another thing: the grid being played).
 struct SolverBoard {
@@ -68,6 +83,12 @@ struct SolverBoard {
     std::vector<std::vector<int>> push_distance;  // [storage place][square], `far` when none
     PushTable with_player;                        // the walls alone
     int next(int s, int d) const { return floor.next[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]; }
+    // The slot of `to` among the neighbours of `from`, -1 when it is none.
+    int slot_towards(int from, int to) const {
+        for (int d = 0; d < 4; ++d)
+            if (from >= 0 && next(from, d) == to) return d;
+        return -1;
+    }
     bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
 };
 

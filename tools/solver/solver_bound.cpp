@@ -91,13 +91,13 @@ int Matcher::match(const std::vector<int>& squares, int player) {
     return sum;
 }
 
-int Matcher::after_push(int row, int from, int to) {
+int Matcher::after_crate_moved(int row, int player, int to) {
     const int i = row + 1, w = n_ + 1;
     if (total_ < far) {
         int column = 1;
         while (p_[static_cast<std::size_t>(column)] != i) ++column;
         const int was = cost_[static_cast<std::size_t>(i * w + column)];
-        const int now = table_->pushes(column - 1, to, from);
+        const int now = table_->pushes(column - 1, to, player);
         if (now == was - 1) return total_ - 1;
     }
     // The parent's cost matrix takes the moved crate's row for this one call
@@ -106,7 +106,7 @@ int Matcher::after_push(int row, int from, int to) {
     u2_ = u_;
     v2_ = v_;
     p2_ = p_;
-    fill_row(i, to, from, cost_);
+    fill_row(i, to, player, cost_);
     for (int j = 1; j <= n_; ++j)
         if (p2_[static_cast<std::size_t>(j)] == i) p2_[static_cast<std::size_t>(j)] = 0;
     // The other rows' reduced costs are untouched; the new row's potential is

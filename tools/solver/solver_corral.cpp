@@ -130,25 +130,23 @@ bool Corrals::never_stored(const SquareSet& crates, int player) {
     };
     if (home(crates)) return false;
     const Position asked{crates, player};
-    if (const std::uint8_t a = known_.find(asked); a != Answers::unknown) return a == Answers::dead;
+    if (const std::uint8_t a = known_.find(asked); a != unknown) return a == answer_dead;
     const Position root{crates, reach_.run(crates, player)};
     if (root.player != player)
-        if (const std::uint8_t a = known_.find(root); a != Answers::unknown) {
-            known_.put(asked, a == Answers::dead);
-            return a == Answers::dead;
+        if (const std::uint8_t a = known_.find(root); a != unknown) {
+            known_.put(asked, a);
+            return a == answer_dead;
         }
     // Best first by the pushes each crate needs at least: a live fence is
     // most often shown live soon.
     std::size_t mask = 15;
     while (mask < 4 * static_cast<std::size_t>(sub_limit_)) mask = 2 * mask + 1;
-    slots_.assign(mask + 1, 0);
+    met_.reset(mask + 1);
     seen_.clear();
     auto add = [&](const Position& p) {
-        std::size_t slot = PositionHash{}(p) & mask;
-        for (; slots_[slot] != 0; slot = (slot + 1) & mask)
-            if (seen_[slots_[slot] - 1] == p) return false;
+        if (met_.find(p) != unknown) return false;
+        met_.put(p, answer_live);
         seen_.push_back(p);
-        slots_[slot] = static_cast<std::uint32_t>(seen_.size());
         return true;
     };
     auto cost = [&](const SquareSet& c) {
@@ -174,43 +172,48 @@ bool Corrals::never_stored(const SquareSet& crates, int player) {
                 child.reset(s);
                 child.set(to);
                 if (deadlocks_.frozen_off_target(to, child)) continue;
-                // The player stands where the crate stood: his room is named
+                // The player stands where the crate stood: his region is named
                 // by that square, unflooded (a position met twice under two
                 // names is only searched twice).
                 const Position next{child, s};
                 const std::uint8_t a = known_.find(next);
-                if (home(child) || a == Answers::live || seen_.size() >= static_cast<std::size_t>(sub_limit_)) {
+                if (home(child) || a == answer_live || seen_.size() >= static_cast<std::size_t>(sub_limit_)) {
                     dead = false;  // stored, known to be live, or too large to tell
                     continue;
                 }
-                if (a == Answers::dead || !add(next)) continue;
+                if (a == answer_dead || !add(next)) continue;
                 open.emplace_back(cost(child), static_cast<std::uint32_t>(seen_.size() - 1));
                 std::push_heap(open.begin(), open.end(), std::greater<Item>{});
             }
         });
     }
     if (!dead) {
-        known_.put(root, false);
-        known_.put(asked, false);
+        known_.put(root, answer_live);
+        known_.put(asked, answer_live);
         return false;
     }
     // Every position this search met reaches only positions it met.
-    for (const Position& p : seen_) known_.put(p, true);
-    known_.put(asked, true);
+    for (const Position& p : seen_) known_.put(p, answer_dead);
+    known_.put(asked, answer_dead);
     return true;
 }
 
-std::uint8_t Corrals::Answers::find(const Position& p) const {
-    if (slots_.empty()) return unknown;
+std::uint8_t Corrals::PositionTable::find(const Position& p) const {
+    if (slots_.empty()) return 0;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = PositionHash{}(p) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = slot_of(p) & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.answer == unknown) return unknown;
-        if (s.player == p.player && s.crates == p.crates) return s.answer;
+        if (s.value == 0) return 0;
+        if (s.player == p.player && s.crates == p.crates) return s.value;
     }
 }
 
-void Corrals::Answers::put(const Position& p, bool is_dead) {
+void Corrals::PositionTable::reset(std::size_t slots) {
+    slots_.assign(slots, Slot{});
+    used_ = 0;
+}
+
+void Corrals::PositionTable::put(const Position& p, std::uint8_t value) {
     if (2 * (used_ + 1) > slots_.size()) {
         if (slots_.size() >= most) {
             std::fill(slots_.begin(), slots_.end(), Slot{});
@@ -219,17 +222,17 @@ void Corrals::Answers::put(const Position& p, bool is_dead) {
             old.swap(slots_);
             used_ = 0;
             for (const Slot& s : old)
-                if (s.answer != unknown) put(Position{s.crates, s.player}, s.answer == dead);
+                if (s.value != 0) put(Position{s.crates, s.player}, s.value);
         }
         used_ = 0;
-        for (const Slot& s : slots_) used_ += s.answer != unknown;
+        for (const Slot& s : slots_) used_ += s.value != 0;
     }
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = PositionHash{}(p) & mask;
-    for (; slots_[i].answer != unknown; i = (i + 1) & mask)
+    std::size_t i = slot_of(p) & mask;
+    for (; slots_[i].value != 0; i = (i + 1) & mask)
         if (slots_[i].player == p.player && slots_[i].crates == p.crates) break;
-    if (slots_[i].answer == unknown) ++used_;
-    slots_[i] = Slot{p.crates, static_cast<std::int16_t>(p.player), is_dead ? dead : live};
+    if (slots_[i].value == 0) ++used_;
+    slots_[i] = Slot{p.crates, static_cast<std::int16_t>(p.player), value};
 }
 
 }  // namespace trulen::levels::solver

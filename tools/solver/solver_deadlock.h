@@ -3,10 +3,18 @@
 //
 // Dead squares (no pull from a storage place reaches them) are the board's;
 // the matching bound already refuses crate sets no assignment can store.
-// Here: a frozen crate, one that can move along neither axis because a wall
-// or a frozen neighbour blocks it (or both squares beside it are dead), is a
-// deadlock when its frozen group holds a crate off a storage place. A frozen
-// crate on a storage place is not, but it stays there in every solution.
+//
+// Keeps true: a position called dead has no solution; a crate called frozen
+// on a storage place stays on it in every solution from here.
+//
+// Why:
+// 1. A crate is frozen when it can move along neither axis: on each axis a
+//    wall or a frozen crate blocks one side, or both squares beside it are
+//    dead (a push along that axis would put it on a dead square).
+// 2. A frozen crate never moves again, whatever the other crates do: its
+//    blockers are walls or crates frozen by the same test.
+// 3. So a frozen group holding a crate off a storage place is a deadlock, and
+//    a frozen crate on a storage place stands there for good.
 #pragma once
 
 #include "solver/solver_board.h"

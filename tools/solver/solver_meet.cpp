@@ -17,58 +17,18 @@ SolverBoard reverse_of(const SolverBoard& b) {
     r.target_list.clear();
     b.crates.each([&](int s) { r.target_list.push_back(s); });
     r.targets = b.crates;
-    const int n = b.floor.size();
     PushTable& t = r.with_player;  // the pieces stay those of the walls
-    constexpr int m = PushTable::pieces;
-    t.distance.assign(r.target_list.size(), std::vector<int>(static_cast<std::size_t>(n) * m, far));
+    t.distance.assign(r.target_list.size(), {});
     std::vector<int> queue;
-    for (std::size_t k = 0; k < r.target_list.size(); ++k) {
-        std::vector<int>& dist = t.distance[k];
-        const int a = r.target_list[k];
-        queue.clear();
-        for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(a * m + d)] = 0;
-        for (int d = 0; d < 4; ++d)
-            if (b.next(a, d) >= 0 && t.side(a, b.next(a, d)) == d) queue.push_back(a * m + d);
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int y = queue[q] / m, piece = queue[q] % m;
-            for (int e = 0; e < 4; ++e) {
-                // A push from z in this piece over y onto c.
-                const int z = b.next(y, e ^ 1), c = b.next(y, e);
-                if (z < 0 || c < 0 || t.side(y, z) != piece) continue;
-                const int after = t.side(c, y);
-                const auto at = static_cast<std::size_t>(c * m + after);
-                if (dist[at] != far) continue;
-                dist[at] = dist[static_cast<std::size_t>(queue[q])] + 1;
-                queue.push_back(c * m + after);
-            }
-        }
-        for (int s = 0; s < n; ++s)
-            for (int d = 0; d < 4; ++d) {
-                const int u = b.next(s, d);
-                if (u >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + t.side(s, u))];
-            }
-    }
+    for (std::size_t k = 0; k < r.target_list.size(); ++k)
+        piece_distances(b, SquareSet{}, t, r.target_list[k], Towards::Away, t.distance[k], queue);
     return r;
 }
 
-// The push that turns crate set `before` into `after` (one crate one square on).
-std::pair<int, int> push_between(const SolverBoard& b, const SquareSet& before, const SquareSet& after) {
-    int from = -1, to = -1;
-    before.each([&](int s) {
-        if (!after.test(s)) from = s;
-    });
-    after.each([&](int s) {
-        if (!before.test(s)) to = s;
-    });
-    for (int d = 0; d < 4; ++d)
-        if (from >= 0 && b.next(from, d) == to) return {from, d};
-    return {-1, -1};
-}
-
-SquareSet crates_of(const std::uint8_t* key, int n) {
-    SquareSet s;
-    for (int k = 0; k < n; ++k) s.set(key[k]);
-    return s;
+// The push that turns the crates of key `before` into those of `after`.
+std::pair<int, int> push_between(const SolverBoard& b, const std::uint8_t* before, const std::uint8_t* after) {
+    const MovedCrate m = moved_crate(before, after, b.crate_count);
+    return {m.from, b.slot_towards(m.from, m.to)};
 }
 
 }  // namespace
@@ -83,7 +43,7 @@ int Meet::Side::top() {
         std::deque<std::uint32_t>& bucket = buckets[lowest];
         for (; !bucket.empty(); bucket.pop_back(), --entries) {
             const std::uint32_t i = bucket.back();
-            if (!table.closed(i) && table.moves(i) == static_cast<int>(lowest)) return static_cast<int>(lowest);
+            if (!table.closed(i) && table.walks(i) == static_cast<int>(lowest)) return static_cast<int>(lowest);
         }
     }
     return -1;
@@ -98,7 +58,7 @@ std::uint32_t Meet::Side::pop() {
 }
 
 void Meet::push_entry(Side& side, std::uint32_t i) {
-    const auto walks = static_cast<std::size_t>(side.table.moves(i));
+    const auto walks = static_cast<std::size_t>(side.table.walks(i));
     if (walks >= side.buckets.size()) side.buckets.resize(walks + 1);
     side.buckets[walks].push_back(i);
     side.lowest = std::min(side.lowest, walks);
@@ -148,7 +108,7 @@ Meet::Outcome Meet::run() {
                 if (backward_.table.find(key_.data(), hash) != StateTable::none) continue;
                 const std::uint32_t i = backward_.table.add(key_.data(), hash);
                 backward_.table.set_parent(i, StateTable::none);
-                backward_.table.set_pushes(i, 1);
+                backward_.table.set_depth(i, 1);
                 backward_.table.set_bound(i, h);
                 push_entry(backward_, i);
             }
@@ -159,9 +119,10 @@ Meet::Outcome Meet::run() {
                 if (std::chrono::steady_clock::now() >= deadline_) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
             }
             const int tf = forward_.top(), tb = backward_.top();
-            // No solution with fewer walks can still join the two.
+            // The stop rule (the header's argument): no P-push solution with
+            // fewer walks than best_ is left.
             if (best_ >= 0 && (tf < 0 || tb < 0 || tf + tb >= best_)) return Outcome::Proven;
-            if (tf < 0 || tb < 0) return Outcome::Limit;  // cannot happen once P pushes are known
+            if (tf < 0 || tb < 0) return Outcome::Limit;  // cannot happen: a P-push solution keeps both open
             const bool forward = forward_.entries <= backward_.entries;
             Side& side = forward ? forward_ : backward_;
             const std::uint32_t i = side.pop();
@@ -173,7 +134,7 @@ Meet::Outcome Meet::run() {
     }
 }
 
-void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::uint64_t crate_hash) {
+void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash) {
     // Forward states end where a push left the player, next to a crate;
     // backward ones begin where he pushes from, next to a crate too; the
     // start's player square is the one other forward state. Their index
@@ -195,41 +156,42 @@ void Meet::partners(bool forward, std::uint32_t me, int pushes, int walks, std::
     for (int x : candidates_) {
         pack_state(crates_, x, key_);
         const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
-        if (j == StateTable::none || pushes + other.table.pushes(j) != push_count_) continue;
-        const int total = walks + reach_.distance(x) + other.table.moves(j);
+        if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
+        const int total = walks + reach_.distance(x) + other.table.walks(j);
         if (forward) offer(total, me, j);
         else offer(total, j, me);
     }
 }
 
-bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int pushes,
+bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int depth,
                        int walks, std::uint64_t hash) {
     const bool forward = &side == &forward_;
     const std::uint32_t old = side.table.find(key_.data(), hash);
     if (old != StateTable::none) {
-        const bool fewer_pushes = pushes < side.table.pushes(old);
-        const bool better = fewer_pushes || (pushes == side.table.pushes(old) && walks < side.table.moves(old));
-        // Only the fewest pushes to a state can lie on a solution of P pushes:
-        // a closed state is searched again only when fewer reach it.
-        if (!better || (side.table.closed(old) && !fewer_pushes)) return true;
+        const bool shallower = depth < side.table.depth(old);
+        const bool better = shallower || (depth == side.table.depth(old) && walks < side.table.walks(old));
+        // Only a state's fewest pushes can lie on a solution of P pushes: a
+        // closed state is opened again only when fewer reach it (the header's
+        // argument; with as many and fewer walks it cannot be closed yet).
+        if (!better || (side.table.closed(old) && !shallower)) return true;
         side.table.set_parent(old, parent);
-        side.table.set_pushes(old, pushes);
-        side.table.set_moves(old, walks);
+        side.table.set_depth(old, depth);
+        side.table.set_walks(old, walks);
         side.table.reopen(old);
         push_entry(side, old);
         if (forward && side.table.bound(old) == 0) offer(walks, old, StateTable::none);
         return true;
     }
     if (!matched_) matcher.match(rows_, parent_player_), matched_ = true;
-    const int h = matcher.after_push(row, player, to);
-    if (h >= far || pushes + h > push_count_) return true;
+    const int h = matcher.after_crate_moved(row, player, to);
+    if (h >= far || depth + h > push_count_) return true;
     if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
         side.table.size() >= StateTable::max_records || walks > 0xFFFF)
         return false;
     const std::uint32_t fresh = side.table.add(key_.data(), hash);
     side.table.set_parent(fresh, parent);
-    side.table.set_pushes(fresh, pushes);
-    side.table.set_moves(fresh, walks);
+    side.table.set_depth(fresh, depth);
+    side.table.set_walks(fresh, walks);
     side.table.set_bound(fresh, h);
     push_entry(side, fresh);
     if (forward && h == 0) offer(walks, fresh, StateTable::none);
@@ -241,11 +203,11 @@ Meet::Opened Meet::open_state(bool forward, std::uint32_t i) {
     unpack_state(table.key(i), b_.crate_count, crates_, rows_);
     Opened o;
     o.player = table.key(i)[b_.crate_count];
-    o.pushes = table.pushes(i);
-    o.walks = table.moves(i);
+    o.depth = table.depth(i);
+    o.walks = table.walks(i);
     for (int s : rows_) o.crate_hash ^= crate_key(s);
     o.region = reach_.run(crates_, o.player);
-    partners(forward, i, o.pushes, o.walks, o.crate_hash);
+    partners(forward, i, o.depth, o.walks, o.crate_hash);
     matched_ = false;
     parent_player_ = o.player;
     return o;
@@ -253,13 +215,13 @@ Meet::Opened Meet::open_state(bool forward, std::uint32_t i) {
 
 bool Meet::expand_forward(std::uint32_t i) {
     const Opened o = open_state(true, i);
-    const int pushes = o.pushes, walks = o.walks, region = o.region;
+    const int pushes = o.depth, walks = o.walks, region = o.region;
     const std::uint64_t crate_hash = o.crate_hash;
     // Dead corrals: only one the last push touched can be new.
     const int moved = forward_.table.pushed_last(i);
     if (corrals_.dead_fence(crates_, reach_, region, moved)) return true;
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
-    moves_.clear();
+    children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -271,7 +233,7 @@ bool Meet::expand_forward(std::uint32_t i) {
             if (deadlocks_.frozen_off_target(to, child)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s);
             forward_.table.prefetch(hash);
-            moves_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
+            children_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
         }
     }
     return settle(forward_, forward_matcher_, i, pushes + 1);
@@ -279,9 +241,9 @@ bool Meet::expand_forward(std::uint32_t i) {
 
 bool Meet::expand_backward(std::uint32_t i) {
     const Opened o = open_state(false, i);
-    const int pulls = o.pushes, walks = o.walks;
+    const int pulls = o.depth, walks = o.walks;
     const std::uint64_t crate_hash = o.crate_hash;
-    moves_.clear();
+    children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int c = rows_[static_cast<std::size_t>(row)];
         for (int e = 0; e < 4; ++e) {
@@ -292,35 +254,35 @@ bool Meet::expand_backward(std::uint32_t i) {
             if (z < 0 || !reach_.reached(y) || crates_.test(z)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(c) ^ crate_key(y) ^ player_key(z);
             backward_.table.prefetch(hash);
-            moves_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
+            children_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
         }
     }
     return settle(backward_, backward_matcher_, i, pulls + 1);
 }
 
-bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes) {
-    for (const Move& m : moves_) {
+bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth) {
+    for (const Child& m : children_) {
         SquareSet child = crates_;
         child.reset(m.from);
         child.set(m.to);
         pack_state(child, m.player, key_);
-        if (!reach_state(side, matcher, m.row, m.player, m.to, parent, pushes, m.walks, m.hash)) return false;
+        if (!reach_state(side, matcher, m.row, m.player, m.to, parent, depth, m.walks, m.hash)) return false;
     }
     return true;
 }
 
 std::vector<std::pair<int, int>> Meet::pushes() const {
     std::vector<std::pair<int, int>> out;
-    const int n = b_.crate_count;
     for (std::uint32_t i = best_forward_; i != StateTable::none && forward_.table.parent(i) != StateTable::none;
          i = forward_.table.parent(i))
-        out.push_back(push_between(b_, crates_of(forward_.table.key(forward_.table.parent(i)), n),
-                                   crates_of(forward_.table.key(i), n)));
+        out.push_back(push_between(b_, forward_.table.key(forward_.table.parent(i)), forward_.table.key(i)));
     std::reverse(out.begin(), out.end());
+    // A backward root's parent is the solved position.
+    std::vector<std::uint8_t> solved(static_cast<std::size_t>(b_.crate_count) + 1);
+    pack_state(b_.targets, 0, solved);
     for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
         const std::uint32_t up = backward_.table.parent(i);
-        const SquareSet after = up == StateTable::none ? b_.targets : crates_of(backward_.table.key(up), n);
-        out.push_back(push_between(b_, crates_of(backward_.table.key(i), n), after));
+        out.push_back(push_between(b_, backward_.table.key(i), up == StateTable::none ? solved.data() : backward_.table.key(up)));
     }
     return out;
 }

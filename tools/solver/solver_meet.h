@@ -1,25 +1,81 @@
 // The fewest moves among the fewest-push solutions: a search from both ends.
 //
 // Once the fewest pushes P are known, every solution left has exactly P
-// pushes, so the fewest moves are the fewest walking steps. Two searches by
-// walking steps (Dijkstra) run towards each other: forward from the start,
-// a state being the crates and the square where the last push left the
-// player; backward from the solved position by pulls, a state being the
-// crates and the square the player pushes from next. Both keep only states
-// whose pushes so far plus a bound on those still needed stay within P (the
-// backward bound matches crates to the crates' starting squares), and only
-// the fewest pushes to a state can lie on such a solution, so a state reached
-// later with fewer is searched again. A forward and a backward state with the
-// same crates and the player's squares in one region, whose pushes add up to
-// P, make a solution of the forward walks, the walk between the two squares
-// and the backward walks. Each side looks for such partners whenever it
-// expands a state; once the two smallest open walk counts add up to the best
-// solution found, none with fewer walking steps is left: on any better one,
-// the forward state after the last of its pushes the forward side has
-// expanded and the backward state before the next one are either both
-// expanded (and were joined by whichever came second) or each still open,
-// with walks of at least its side's smallest. The side with fewer open
-// states goes next, so each searches only about half the walks.
+// pushes, so the fewest moves are the fewest walks. Two Dijkstra searches by
+// walks run towards each other:
+// - forward from the start by pushes, a state being the crates and the square
+//   the last push left the player on (the start's square for the root), a
+//   child costing the walks to the square behind the crate;
+// - backward from the solved position by pulls, a state being the crates and
+//   the square the player pushes from next, its roots every position one
+//   pull from solved, a child costing the walks from where the pull leaves
+//   the player to the parent's square.
+// A state's depth is its pushes from the start, or on the backward side its
+// pulls from the solved position (each pull one push of the solution, so a
+// forward and a backward state with the same crates make a solution when
+// their depths add up to P).
+//
+// Keeps true:
+// 1. Only states of depth plus bound at most P are stored (the backward bound
+//    matches the crates to the start's crate squares); no other state lies on
+//    a P-push solution.
+// 2. A stored state's label is its (depth, walks), best first by fewer depth
+//    and then fewer walks, and its parent link spells out a path with that
+//    label; an open state has an entry in the bucket of its walks (entries
+//    whose state is closed or whose walks have since changed are stale).
+// 3. Each side takes its states out in order of walks, never falling: a
+//    child's walks are its parent's or more, also for a state opened again.
+// 4. best_ is the walks of a whole P-push solution found (or none): on
+//    expanding a state, each state of the other side with the same crates, a
+//    player's square in the expanded one's region, and depths adding up to
+//    P is joined to it, the walk between the two squares counted; a forward
+//    state that is solved is one by itself.
+//
+// Why a state reached with fewer pushes is searched again, even when closed:
+// 1. On a solution of exactly P pushes, the part up to any of its states
+//    uses the fewest pushes to that state: with fewer, the rest of that
+//    solution would make a solution of fewer than P pushes.
+// 2. So a state's fewest depth is the only one that can matter: reached with
+//    fewer, it takes the new label and is opened again (its walks may be
+//    more than before). Reached with the same depth and fewer walks it is
+//    never closed already: by 3 above it would have come out at more walks
+//    than the state expanded now.
+//
+// Why the stop rule proves the fewest walks (the loop stops when the smallest
+// open walks of the two sides, tf and tb, add up to best_ or more, or when
+// one side is empty and best_ is set):
+// 1. Take any P-push solution with W walks, W < best_. Call F_i the forward
+//    state after its i-th push (F_0 the start) and B_i the backward state
+//    before its (i+1)-th push (i from 0 to P - 1); f_i is the solution's walks
+//    up to F_i, g_i its walks from B_i to the end, d_i the walk from F_i's
+//    square to B_i's, so W = f_i + d_i + g_i, f never falls and g never rises
+//    along the solution.
+// 2. By step 1 of the argument above, each of these states has depth i (or
+//    P - i pulls) on the solution, the fewest it can have, and passes the
+//    bound test; nothing that prunes (dead positions) removes one.
+// 3. Forward, the states F_0 .. F_a closed with a label at least as good as
+//    the solution's (depth i, walks at most f_i) form a prefix: when F_i is
+//    expanded with such a label, F_(i+1) gets one, and by step 3 of what it
+//    keeps true it comes out with it, not with a worse one; a worse label
+//    left from an earlier visit was replaced and the state opened again.
+//    (a is -1 while none is.) If a < P, F_(a+1) is open with walks at most
+//    f_(a+1), so tf <= f_(a+1).
+//    Backward likewise: B_b .. B_(P-1) closed with good labels (b is P while
+//    none is), and if b > 0, B_(b-1) open with walks at most g_(b-1), so
+//    tb <= g_(b-1).
+// 4. If some i has both F_i and B_i closed with good labels, the later of the
+//    two to be expanded found the other (its square is next to a crate, or
+//    the start's) and offered at most f_i + d_i + g_i = W. If F_P is reached
+//    with a good label, it was offered by itself at f_P = W. Either way
+//    best_ <= W, against W < best_.
+// 5. Otherwise a + 1 <= b, and both sides are open on the solution:
+//    tf + tb <= f_(a+1) + g_(b-1) <= W (for a + 1 = b that sum is exactly
+//    f_b + g_(b-1) = W; for a + 1 < b, f and g only meet further in). So
+//    tf + tb < best_ and neither side is empty: the loop goes on.
+// So when it stops, no P-push solution has fewer walks than best_.
+//
+// The side with fewer open states goes next, so each searches only about
+// half the walks.
 #pragma once
 
 #include <chrono>
@@ -66,19 +122,19 @@ private:
     // A state of either side taken up for expanding: its crates unpacked, the
     // player's reach flooded, its partners on the other side looked for.
     struct Opened {
-        int player = 0, pushes = 0, walks = 0, region = 0;
+        int player = 0, depth = 0, walks = 0, region = 0;
         std::uint64_t crate_hash = 0;
     };
     Opened open_state(bool forward, std::uint32_t i);
     bool expand_forward(std::uint32_t i);
     bool expand_backward(std::uint32_t i);
-    // Stores or improves a state of `side` reached with `pushes` and `walks`:
+    // Stores or improves a state of `side` reached with `depth` and `walks`:
     // the crate of `row` moved onto `to`, the player then on `player`.
-    bool reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int pushes,
+    bool reach_state(Side& side, Matcher& matcher, int row, int player, int to, std::uint32_t parent, int depth,
                      int walks, std::uint64_t hash);
-    // The children in moves_ of the state `parent`, each with `pushes`.
-    bool settle(Side& side, Matcher& matcher, std::uint32_t parent, int pushes);
-    void partners(bool forward, std::uint32_t me, int pushes, int walks, std::uint64_t crate_hash);
+    // The children in children_ of the state `parent`, each at `depth`.
+    bool settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth);
+    void partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash);
     void offer(int walks, std::uint32_t forward, std::uint32_t backward);
     void push_entry(Side& side, std::uint32_t i);
     void note_bytes();
@@ -95,11 +151,11 @@ private:
     Reach reach_;
     SquareSet crates_, start_crates_;
     std::vector<int> rows_, candidates_;
-    struct Move {
+    struct Child {
         int row, from, to, player, walks;  // the crate's row and squares, the player's square after it
         std::uint64_t hash;
     };
-    std::vector<Move> moves_;  // of the state being expanded
+    std::vector<Child> children_;  // of the state being expanded
     std::vector<std::uint8_t> key_;
     int best_ = -1;  // walks of the best solution found
     std::uint32_t best_forward_ = StateTable::none, best_backward_ = StateTable::none;

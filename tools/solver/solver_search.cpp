@@ -12,7 +12,7 @@ Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::ste
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::queue(std::uint32_t index) {
-    const auto pushes = static_cast<std::size_t>(table_.pushes(index));
+    const auto pushes = static_cast<std::size_t>(table_.depth(index));
     const std::size_t f = pushes + static_cast<std::size_t>(table_.bound(index));
     if (f >= open_.size()) open_.resize(f + 1);
     if (pushes >= open_[f].size()) open_[f].resize(pushes + 1);
@@ -31,7 +31,7 @@ bool Search::pop(std::uint32_t& index) {
                 const std::uint32_t i = bucket.front();
                 bucket.pop_front();
                 --open_entries_;
-                if (!table_.closed(i) && table_.pushes(i) == pushes) {
+                if (!table_.closed(i) && table_.depth(i) == pushes) {
                     index = i;
                     return true;
                 }
@@ -99,8 +99,8 @@ Outcome Search::search() {
 bool Search::expand(std::uint32_t index) {
     unpack_state(table_.key(index), b_.crate_count, crates_, rows_);
     const int player = table_.key(index)[b_.crate_count];
-    const int pushes = table_.pushes(index) + 1;
-    const int parent_moves = table_.moves(index);
+    const int pushes = table_.depth(index) + 1;
+    const int parent_walks = table_.walks(index);
     const int first = parent_reach_.run(crates_, player);
     SquareSet fence, inside;
     const Corrals::Verdict corral = corrals_.examine(crates_, parent_reach_, fence, inside);
@@ -118,7 +118,7 @@ bool Search::expand(std::uint32_t index) {
     if (pushes > 0xFFFF) return false;
     // The children's index slots are cache misses more often than not: all
     // are asked for before the first is needed.
-    moves_.clear();
+    children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
         const int s = rows_[static_cast<std::size_t>(row)];
         for (int d = 0; d < 4; ++d) {
@@ -132,28 +132,30 @@ bool Search::expand(std::uint32_t index) {
             const int child_player = region_after_push(first, s, to, child);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
             table_.prefetch(hash);
-            // Moves are kept only for the record; they saturate.
-            moves_.push_back({row, s, to, child_player, std::min(parent_moves + parent_reach_.distance(behind) + 1, 0xFFFF), hash});
+            // Walks are kept only for the record (no order or test reads
+            // them); they saturate.
+            children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), 0xFFFF), hash});
         }
     }
-    for (const Move& m : moves_) {
+    for (const Child& m : children_) {
         SquareSet child = crates_;
         child.reset(m.from);
         child.set(m.to);
         pack_state(child, m.player, key_);
         const std::uint32_t old = table_.find(key_.data(), m.hash);
         if (old != StateTable::none) {
-            // A popped state is final.
-            if (pushes >= table_.pushes(old) || table_.closed(old)) continue;
+            // A closed state is final (the header's argument, step 2). An open one reached with
+            // fewer pushes takes them and is queued again under its new sum;
+            // the entry under its old one goes stale (pop skips it).
+            if (pushes >= table_.depth(old) || table_.closed(old)) continue;
             table_.set_parent(old, index);
-            table_.set_pushes(old, pushes);
-            table_.set_moves(old, m.moves);
-            table_.reopen(old);
+            table_.set_depth(old, pushes);
+            table_.set_walks(old, m.walks);
             queue(old);
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        const int h = matcher_.after_push(m.row, m.from, m.to);
+        const int h = matcher_.after_crate_moved(m.row, m.from, m.to);
         if (h >= far) continue;
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
@@ -161,8 +163,8 @@ bool Search::expand(std::uint32_t index) {
             return false;
         const std::uint32_t fresh = table_.add(key_.data(), m.hash);
         table_.set_parent(fresh, index);
-        table_.set_pushes(fresh, pushes);
-        table_.set_moves(fresh, m.moves);
+        table_.set_depth(fresh, pushes);
+        table_.set_walks(fresh, m.walks);
         table_.set_bound(fresh, h);
         queue(fresh);
     }
@@ -201,16 +203,8 @@ std::vector<std::pair<int, int>> Search::pushes() const {
     std::vector<std::pair<int, int>> out;
     const int n = b_.crate_count;
     for (std::uint32_t i = goal_; table_.parent(i) != StateTable::none; i = table_.parent(i)) {
-        // The pushed crate is the one square the parent has and the child lacks.
-        const std::uint8_t* was = table_.key(table_.parent(i));
-        const std::uint8_t* now = table_.key(i);
-        int from = -1, to = -1;
-        for (int k = 0; k < n; ++k)
-            if (!std::binary_search(now, now + n, was[k])) from = was[k];
-        for (int k = 0; k < n; ++k)
-            if (!std::binary_search(was, was + n, now[k])) to = now[k];
-        for (int d = 0; d < 4; ++d)
-            if (b_.next(from, d) == to) out.emplace_back(from, d);
+        const MovedCrate m = moved_crate(table_.key(table_.parent(i)), table_.key(i), n);
+        out.emplace_back(m.from, b_.slot_towards(m.from, m.to));
     }
     std::reverse(out.begin(), out.end());
     return out;

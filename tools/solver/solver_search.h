@@ -1,12 +1,44 @@
 // The search for the fewest pushes: A* over pushes.
 //
-// A state is the crates plus the region the player can walk in (named by
-// its lowest square): one state per region, which proves the fewest pushes
-// soonest. States are ordered by pushes plus bound, deeper ones first among
-// equals, which reaches the goal with fewer pops. The bound is consistent (a
-// push changes it by at most one), so a state once popped is never improved
-// on. Corral pruning keeps one fewest-push solution; the fewest moves among
-// them are solver_meet's.
+// A state is the crates plus the player's region (named by its lowest
+// square): walking inside a region costs no push, so one state stands for
+// every square of it. A child is one push of a crate the region touches.
+// The open states wait in buckets by depth plus bound, and among equal sums
+// the deepest first, the earliest stored first within one depth: that tie
+// order reaches the goal with fewer expansions and decides nothing else.
+//
+// Keeps true:
+// 1. A stored state's depth is the fewest pushes to it found so far, and its
+//    parent link spells out a path of that many pushes from the start.
+// 2. Every open state has an entry in the bucket of its depth plus bound;
+//    an entry whose state is closed or has since got a smaller depth is
+//    stale and skipped when it comes up.
+// 3. The bound is consistent: a push lowers it by one at most (solver_bound),
+//    and it is 0 only where every crate stands on a storage place.
+//
+// Why the first solved state taken out has the fewest pushes:
+// 1. With a consistent bound, depth plus bound never falls along a path, so
+//    the states come out of the buckets in order of that sum.
+// 2. A state comes out with its fewest pushes (A* with a consistent bound):
+//    any shorter path to it would have a state still open with a smaller
+//    sum, which would have come out first. So a closed state is final: it is
+//    never improved, and never opened again. An open state reached with
+//    fewer pushes takes them and a new entry (step 2 above).
+// 3. The pruning removes no solution of fewest pushes: dead squares and
+//    frozen crates off storage places (solver_deadlock) and dead corrals
+//    (solver_corral) are positions no solution passes; corral pruning keeps
+//    at least one fewest-push solution (its argument is in solver_corral).
+//    A crate frozen on a storage place only makes the bound larger
+//    (solver_bound), never wrong.
+// 4. A solved state has bound 0, so its sum is its depth; when it comes out,
+//    every open state has a sum at least as large and, by 1, no path through
+//    them is shorter. Its depth is P, and its parent links are the pushes.
+// 5. When the buckets run empty without a solved state, no position reachable
+//    from the start (less the pruned ones, none of them on a solution) is
+//    solved: the level is unsolvable.
+//
+// Walks are kept only for the record; the fewest among the P-push solutions
+// are the moves search's (solver_meet).
 #pragma once
 
 #include <chrono>
@@ -51,11 +83,10 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     StateTable table_;
-    // The open states by pushes plus bound, then by pushes, one bucket for
-    // each pair: the lowest sum first and among equals the most pushes, the
-    // earliest first (as the heap it replaced had it: the newest first cost
-    // O07 1.7M states where this takes 700). An entry is stale once its state
-    // is closed or reached with fewer pushes.
+    // The open states by depth plus bound, then by depth, one bucket for
+    // each pair: the lowest sum first and among equals the deepest, within a
+    // bucket the earliest stored. An entry is stale once its state is closed
+    // or reached with fewer pushes.
     std::vector<std::vector<std::deque<std::uint32_t>>> open_;
     std::size_t open_entries_ = 0, lowest_ = 0;
     bool pop(std::uint32_t& index);
@@ -63,11 +94,11 @@ private:
     SquareSet crates_;         // of the state being expanded
     std::vector<int> rows_;    // its crates' squares in rising order
     std::vector<std::uint8_t> key_;
-    struct Move {
-        int row, from, to, player, moves;  // the crate's row and squares, the player's region after it
+    struct Child {
+        int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it
         std::uint64_t hash;
     };
-    std::vector<Move> moves_;  // of the state being expanded
+    std::vector<Child> children_;  // of the state being expanded
     std::uint32_t goal_ = StateTable::none;
     std::size_t peak_bytes_ = 0;
     bool out_of_memory_ = false;

@@ -3,22 +3,17 @@
 
 #include <array>
 
+#include "solver/splitmix.h"
+
 namespace trulen::levels::solver {
 namespace {
-
-std::uint64_t splitmix(std::uint64_t& s) {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 struct Zobrist {
     std::array<std::uint64_t, 256> crate{}, player{};
     Zobrist() {
         std::uint64_t s = 0x5EED5EED12345678ULL;
-        for (auto& z : crate) z = splitmix(s);
-        for (auto& z : player) z = splitmix(s);
+        for (auto& z : crate) z = splitmix64(s);
+        for (auto& z : player) z = splitmix64(s);
     }
 };
 const Zobrist zobrist;
@@ -90,16 +85,21 @@ void StateTable::grow() {
     for (std::uint32_t i = 0; i < count_; ++i) place(i, hash_of(at(i), crates_));
 }
 
+MovedCrate moved_crate(const std::uint8_t* before, const std::uint8_t* after, int crates) {
+    // Both keys hold the crates in rising order: one merge finds the square
+    // each has that the other lacks.
+    MovedCrate m;
+    for (int k = 0, j = 0; k < crates || j < crates;) {
+        if (j == crates || (k < crates && before[k] < after[j])) m.from = before[k++];
+        else if (k == crates || after[j] < before[k]) m.to = after[j++];
+        else ++k, ++j;
+    }
+    return m;
+}
+
 int StateTable::pushed_last(std::uint32_t i) const {
     const std::uint32_t up = parent(i);
-    if (up == none) return -1;
-    // Both keys hold the crates in rising order.
-    const std::uint8_t *was = at(up), *now = at(i);
-    for (int k = 0, j = 0; k < crates_; ++k) {
-        while (j < crates_ && was[j] < now[k]) ++j;
-        if (j == crates_ || was[j] != now[k]) return now[k];
-    }
-    return -1;
+    return up == none ? -1 : moved_crate(at(up), at(i), crates_).to;
 }
 
 std::size_t StateTable::bytes() const {

@@ -1,13 +1,23 @@
-// The transposition table: every state the search has stored, packed.
+// The transposition table: every state a search has stored, packed.
 //
 // A state is its crates as their square numbers in rising order (one byte
-// each), the player's square, and what the search keeps of it: the state it
-// was reached from, its pushes and moves so far, its bound and whether it is
-// done. Records sit in fixed blocks, so a full table never copies them; an
-// open-addressing index finds them by their Zobrist key, which is computed
-// again from the record when the index grows. A slot is 32 bits: the record's
-// number and five bits of the key, so that most probes that miss never touch
-// a record and each probe is one memory access. With sixteen crates a state
+// each), the player's square, and what the search keeps of it: its parent
+// (the state it was reached from), its depth (the pushes from the start, or on
+// the backward side of the moves search the pulls from the solved position),
+// its walks so far, its bound and whether it is closed.
+//
+// Keeps true:
+// 1. One record per key: find answers the record stored under a key or none,
+//    add is only called for a key not stored yet.
+// 2. A record never moves (records sit in fixed blocks, so a full table never
+//    copies them): a record number stays valid for the whole search, and a
+//    parent link is a record number.
+// 3. The index holds every record: it is rebuilt from the records' keys when
+//    it grows, at most 70 % full.
+//
+// A slot of the open-addressing index is 32 bits: the record's number and
+// five bits of the Zobrist key, so that most probes that miss never touch a
+// record and each probe is one memory access. With sixteen crates a state
 // costs 28 bytes of record and about 6 of index.
 #pragma once
 
@@ -24,6 +34,13 @@ namespace trulen::levels::solver {
 void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key);
 // The crates of a key, as a set and as their squares in rising order.
 void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vector<int>& rows);
+
+// The push between two keys' crates (one crate moved): the square it left and
+// the square it went to, -1 for either that is not there.
+struct MovedCrate {
+    int from = -1, to = -1;
+};
+MovedCrate moved_crate(const std::uint8_t* before, const std::uint8_t* after, int crates);
 
 // Zobrist keys of a crate and of the player on a square.
 std::uint64_t crate_key(int square);
@@ -45,13 +62,13 @@ public:
 
     const std::uint8_t* key(std::uint32_t i) const { return at(i); }
     std::uint32_t parent(std::uint32_t i) const { return load<std::uint32_t>(i, 0); }
-    int pushes(std::uint32_t i) const { return load<std::uint16_t>(i, 4); }
-    int moves(std::uint32_t i) const { return load<std::uint16_t>(i, 6); }
+    int depth(std::uint32_t i) const { return load<std::uint16_t>(i, 4); }
+    int walks(std::uint32_t i) const { return load<std::uint16_t>(i, 6); }
     int bound(std::uint32_t i) const { return load<std::uint16_t>(i, 8); }
     bool closed(std::uint32_t i) const { return load<std::uint8_t>(i, 10) != 0; }
     void set_parent(std::uint32_t i, std::uint32_t v) { store(i, 0, v); }
-    void set_pushes(std::uint32_t i, int v) { store(i, 4, static_cast<std::uint16_t>(v)); }
-    void set_moves(std::uint32_t i, int v) { store(i, 6, static_cast<std::uint16_t>(v)); }
+    void set_depth(std::uint32_t i, int v) { store(i, 4, static_cast<std::uint16_t>(v)); }
+    void set_walks(std::uint32_t i, int v) { store(i, 6, static_cast<std::uint16_t>(v)); }
     void set_bound(std::uint32_t i, int v) { store(i, 8, static_cast<std::uint16_t>(v)); }
     void close(std::uint32_t i) { store(i, 10, std::uint8_t{1}); }
     void reopen(std::uint32_t i) { store(i, 10, std::uint8_t{0}); }
