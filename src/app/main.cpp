@@ -16,9 +16,10 @@ namespace {
 // The game's texts are German; kept to ASCII, which every terminal shows.
 constexpr const char* usage =
     "Aufruf: trulen [--help | --version | --import DATEI]\n"
-    "Trulen, ein Lagerhausspiel fuer das Textterminal: Schieben Sie die Trulen\n"
-    "auf ihre Lagerplaetze. Gespielt wird mit trulen.dat und spieler.dat im\n"
-    "aktuellen Ordner, in einem Terminal von mindestens 40 x 24 Zeichen.\n"
+    "Trulen " TRULEN_VERSION ", ein Lagerhausspiel fuer das Textterminal: Schieben Sie\n"
+    "die Trulen auf ihre Lagerplaetze. Gespielt wird mit trulen.dat und\n"
+    "spieler.dat im aktuellen Ordner, in einem Terminal von mindestens\n"
+    "40 x 24 Zeichen.\n"
     "TRULEN_SOUND=off schaltet die Toene ab; TRULEN_SOUND=on schaltet sie auch\n"
     "ueber ssh ein.\n"
     "  --help          zeigt diese Hilfe\n"

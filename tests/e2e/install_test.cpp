@@ -19,8 +19,10 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "commands.h"
 #include "e2e_fixtures.h"
 #include "machine.h"
 #include "pty_session.h"
@@ -32,102 +34,19 @@ namespace fs = std::filesystem;
 
 const std::string source_dir = TRULEN_SOURCE_DIR;
 
-// ---- Commands outside a terminal ---------------------------------------------
-
-struct Outcome {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// Our environment with `changes` applied: "NAME=value" sets, a bare "NAME" removes.
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    auto name_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
-    std::vector<std::string> result;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string assignment = *e;
-        bool changed = false;
-        for (const std::string& c : changes) changed = changed || name_of(c) == name_of(assignment);
-        if (!changed) result.push_back(assignment);
-    }
-    for (const std::string& c : changes)
-        if (c.find('=') != std::string::npos) result.push_back(c);
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// Runs `argv` (a path or a name looked up in PATH) to its end, standard input
-// closed, and collects what it writes.
-Outcome run(std::vector<std::string> argv, const std::vector<std::string>& changes = {}) {
-    std::vector<std::string> environment = environment_with(changes);
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(environment);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe");
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_RDONLY);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(126);
-        ::execvpe(args[0], args.data(), envp.data());
-        ::_exit(errno == ENOENT ? 127 : 126);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome outcome;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&outcome.out, &outcome.err};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
-std::string describe(const Outcome& o) {
-    return "status " + std::to_string(o.status) + "\nstdout:\n" + o.out + "\nstderr:\n" + o.err;
-}
-
-bool on_path(const std::string& program) {
-    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program}).status == 0;
-}
-
-bool is_root() { return ::geteuid() == 0; }
-
-mode_t mode_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "stat " + path);
-    return st.st_mode & 07777;
-}
-
 // A level file that is neither the installed one nor the tests' usual one.
 std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_corridor_level(), corridor_level()}); }
+
+// Width and height from a PNG's header (its IHDR, which comes first).
+std::pair<unsigned, unsigned> png_size(const std::string& path) {
+    std::vector<std::uint8_t> bytes = read_file(path);
+    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || !std::equal(std::begin(signature), std::end(signature), bytes.begin())) return {0, 0};
+    auto at = [&](std::size_t i) {
+        return unsigned(bytes[i]) << 24 | unsigned(bytes[i + 1]) << 16 | unsigned(bytes[i + 2]) << 8 | bytes[i + 3];
+    };
+    return {at(16), at(20)};
+}
 
 // `man --warnings` of an installed page: no warning, and the page there.
 ::testing::AssertionResult renders_cleanly(const std::string& manual_folder, const std::string& section,
@@ -521,6 +440,14 @@ TEST_F(InstalledGame, DesktopEntryAndMetadataAreValidAndTheLicenceIsThere) {
         Outcome o = run({"appstreamcli", "validate", "--no-net", "--pedantic", metainfo});
         EXPECT_EQ(o.status, 0) << describe(o);
     }
+    EXPECT_NE(entry.find("\nIcon=trulen\n"), std::string::npos) << entry;
+    EXPECT_TRUE(file_exists(prefix() + "/share/icons/hicolor/scalable/apps/trulen.svg"));
+    for (unsigned size : {64u, 128u}) {
+        std::string icon = prefix() + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                           "/apps/trulen.png";
+        ASSERT_TRUE(file_exists(icon)) << icon;
+        EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+    }
     bool debian = launcher_ == prefix() + "/games/trulen";
     EXPECT_TRUE(file_exists(prefix() + (debian ? "/share/doc/trulen/copyright" : "/share/doc/trulen/LICENSE")));
 }
@@ -546,6 +473,7 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
         EXPECT_EQ(help.status, 0) << describe(help);
         EXPECT_EQ(help.out.rfind("Aufruf: trulen [--help | --version | --import DATEI]\n", 0), 0u) << describe(help);
         EXPECT_NE(help.out.find("TRULEN_SOUND=off"), std::string::npos) << describe(help);
+        EXPECT_NE(help.out.find(std::string("\nTrulen ") + TRULEN_VERSION + ", "), std::string::npos) << describe(help);
         EXPECT_EQ(help.err, "");
         Outcome shown = run({program, "--version"}, changes);
         EXPECT_EQ(shown.status, 0) << describe(shown);
@@ -667,8 +595,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     std::string package = built.out.substr(0, built.out.find('\n'));
     ASSERT_TRUE(file_exists(package)) << describe(built);
 
-    Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends"});
+    Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends", "Version", "Recommends"});
     ASSERT_EQ(info.status, 0) << describe(info);
+    EXPECT_NE(info.out.find(std::string("Version: ") + TRULEN_VERSION + "-1\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("Recommends"), std::string::npos) << "a terminal game asks for nothing more:\n" << info.out;
     EXPECT_NE(info.out.find("Package: trulen"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Section: games"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("libc6"), std::string::npos) << "dependencies from the program's libraries:\n" << info.out;
@@ -680,7 +610,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     bool has_levels = file_exists(source_dir + "/data/trulen.dat");
     for (const char* path : {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
                              "./usr/share/applications/trulen.desktop",
-                             "./usr/share/metainfo/org.example.trulen.metainfo.xml"})
+                             "./usr/share/metainfo/org.example.trulen.metainfo.xml",
+                             "./usr/share/icons/hicolor/scalable/apps/trulen.svg",
+                             "./usr/share/icons/hicolor/64x64/apps/trulen.png",
+                             "./usr/share/icons/hicolor/128x128/apps/trulen.png"})
         expected.push_back(path);
     if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
     if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
@@ -702,6 +635,22 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         line_start = line_end == std::string::npos ? contents.out.size() : line_end + 1;
     }
     EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
+    EXPECT_EQ(contents.out.find("install-record"), std::string::npos) << "dpkg keeps the package's own record";
+
+    // Built with the distribution's flags as dpkg-buildflags gives them, and none of CMake's own
+    // for a build type (Release would add -O3) on top.
+    if (on_path("dpkg-buildflags")) {
+        std::vector<std::uint8_t> bytes = read_file(work.file("build/build.ninja"));
+        std::string ninja(bytes.begin(), bytes.end());
+        Outcome flags = run({"sh", "-c", "cd \"$0\" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS",
+                             source_dir});
+        ASSERT_EQ(flags.status, 0) << describe(flags);
+        std::string cxxflags = flags.out.substr(0, flags.out.find('\n'));
+        EXPECT_NE(ninja.find(cxxflags), std::string::npos) << cxxflags;
+        EXPECT_EQ(ninja.find("-O3"), std::string::npos);
+        EXPECT_EQ(ninja.find("-fstack-protector-strong -U_FORTIFY_SOURCE"), std::string::npos)
+            << "the game's own hardening is left to the distribution's flags";
+    }
 
     // Built with the distribution's hardening: fortified calls, the stack
     // protector, read-only relocations bound at start.
@@ -713,6 +662,32 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         ASSERT_EQ(elf.status, 0) << describe(elf);
         for (const char* mark : {"BIND_NOW", "GNU_RELRO", "__stack_chk_fail", "_chk@"})
             EXPECT_NE(elf.out.find(mark), std::string::npos) << mark << " missing:\n" << elf.out;
+    }
+
+    // One version: the package's, its changelog's and its AppStream release's.
+    Outcome changelog = run({"sh", "-c", "gzip -dc \"$0\" | head -n 1",
+                             unpacked + "/usr/share/doc/trulen/changelog.Debian.gz"});
+    EXPECT_EQ(changelog.out, std::string("trulen (") + TRULEN_VERSION + "-1) unstable; urgency=medium\n")
+        << describe(changelog);
+    std::vector<std::uint8_t> metainfo_bytes = read_file(unpacked + "/usr/share/metainfo/org.example.trulen.metainfo.xml");
+    std::string metainfo(metainfo_bytes.begin(), metainfo_bytes.end());
+    EXPECT_NE(metainfo.find(std::string("<release version=\"") + TRULEN_VERSION + "\""), std::string::npos) << metainfo;
+
+    // What a software centre's catalogue makes of the package: an entry with its icon, no error.
+    if (on_path("appstreamcli") && file_exists("/usr/libexec/appstreamcli-compose")) {
+        std::string catalogue = work.file("catalogue");
+        Outcome composed = run({"appstreamcli", "compose", "--no-net", "--no-color", "--origin=trulen",
+                                "--result-root=" + catalogue, unpacked});
+        EXPECT_EQ(composed.status, 0) << describe(composed);
+        EXPECT_EQ((composed.out + composed.err).find("E: "), std::string::npos) << describe(composed);
+        Outcome entry = run({"sh", "-c", "gzip -dc \"$0\"", catalogue + "/usr/share/swcatalog/xml/trulen.xml.gz"});
+        ASSERT_EQ(entry.status, 0) << describe(entry);
+        for (const char* part : {"<id>org.example.trulen</id>", "<icon type=\"cached\" width=\"64\" height=\"64\">",
+                                 "<icon type=\"cached\" width=\"128\" height=\"128\">", "<name xml:lang=\"de\">",
+                                 "<summary xml:lang=\"de\">", "<lang", "<content_rating type=\"oars-1.1\"",
+                                 "<screenshot type=\"default\">"})
+            EXPECT_NE(entry.out.find(part), std::string::npos) << part << " missing:\n" << entry.out;
+        EXPECT_TRUE(file_exists(catalogue + "/usr/share/swcatalog/icons/trulen/128x128/org.example.trulen.png"));
     }
 
     // Debian's own checks of a package find no error and nothing to warn of.
