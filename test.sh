@@ -84,8 +84,9 @@ wait_all "${pids[@]}"
 stage "tests, normally and under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_tests normal "$normal" &
 tests_normal=$!
-# The package is its own Release build, whatever this tree's flags: the normal run tests it.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitizers "$sanitize" -LE package &
+# The tests labelled builds (the Debian package, the README's commands) make builds of their
+# own, whatever this tree's flags: the normal run runs them.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitizers "$sanitize" -LE builds &
 tests_sanitize=$!
 status=0
 wait "$tests_normal" || status=1

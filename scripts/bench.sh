@@ -3,7 +3,8 @@
 # the benchmark: the game driven through a pseudo-terminal, one table of
 # figures on standard output. Extra arguments go to the benchmark
 # (--moves N, --idle SECONDS, --levels FILE, --level-tool PATH, --game PATH,
-# --echo PATH, --size COLUMNSxROWS: the terminal, 80x24 unless given).
+# --echo PATH, --part escape for the lone-Esc rows alone, --size COLUMNSxROWS:
+# the terminal, 80x24 unless given).
 # Exits 1 when a figure misses its target.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

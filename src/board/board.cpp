@@ -20,7 +20,7 @@ void reset_board() {
 }
 
 void init_board_tables() {
-    LevelCodeTable = {Floor, Target, Crate, CrateOnTarget, Wall};
+    LevelCodeTable = level_codes;
     GlyphTable = {' ', '+', '#', '#', wall_glyph};
 }
 

@@ -12,7 +12,8 @@ void read_level_record(std::int16_t level, LevelRecord& record) {
     read_record(level_file, record.data(), Place{module::level_file, 0x0002});
 }
 
-bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, std::int8_t& start_row) {
+bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, std::int8_t& start_row,
+                  const std::array<CellCode, 5>& codes) {
     // Each column's three plane words are consumed a bit per row, lowest bit first.
     bool found = false;
     for (int r = 1; r <= area_rows; ++r) {
@@ -28,10 +29,10 @@ bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, 
                 record[at + 1] = static_cast<std::uint8_t>(word >> 8);
             }
             if (code <= 4) {
-                target.at(c, r) = LevelCodeTable[code];
+                target.at(c, r) = codes[code];
             } else {
                 // 5 is decoded like 6.
-                target.at(c, r) = code == 7 ? LevelCodeTable[1] : LevelCodeTable[0];
+                target.at(c, r) = code == 7 ? codes[1] : codes[0];
                 start_column = static_cast<std::int8_t>(c);
                 start_row = static_cast<std::int8_t>(r);
                 found = true;
@@ -41,20 +42,35 @@ bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, 
     return found;
 }
 
-bool decode_level(LevelRecord record) { return decode_cells(record, board, player_column, player_row); }
+bool decode_level(LevelRecord record) { return decode_cells(record, board, player_column, player_row, LevelCodeTable); }
+
+namespace {
+
+[[noreturn]] void no_start_cell(std::int16_t level, std::uint16_t check) {
+    char path[file_path_size];
+    file_path(level_file, path);
+    char sentence[sentence_size];
+    std::snprintf(sentence, sizeof sentence, "Ebene %d in %s hat kein Startfeld.", level, path);
+    runtime_error(error::range_check, Place{module::level_file, check}, sentence);
+}
+
+}  // namespace
 
 void load_level(std::int16_t level) {
     LevelRecord record;
     read_level_record(level, record);
-    if (!decode_level(record)) runtime_error(error::range_check, Place{module::level_file, 0x0003});
+    // Checked at start; here only when the file was changed since.
+    if (!decode_level(record)) no_start_cell(level, 0x0003);
 }
 
 void check_level_file() {
-    char sentence[120];
     std::int32_t whole = record_count(level_file, Place{module::level_file, 0x0004});
     if (whole < level_count) {
-        std::snprintf(sentence, sizeof sentence, "Ebene %d fehlt in trulen.dat: die Datei hat nur %d ganze Ebenen.",
-                      static_cast<int>(whole) + 1, static_cast<int>(whole));
+        char path[file_path_size];
+        file_path(level_file, path);
+        char sentence[sentence_size];
+        std::snprintf(sentence, sizeof sentence, "Ebene %d fehlt in %s: die Datei hat nur %d ganze Ebenen.",
+                      static_cast<int>(whole) + 1, path, static_cast<int>(whole));
         runtime_error(error::read_short, Place{module::level_file, 0x0005}, sentence);
     }
     Board scratch;
@@ -62,9 +78,7 @@ void check_level_file() {
     for (std::int16_t level = 1; level <= level_count; ++level) {
         LevelRecord record;
         read_level_record(level, record);
-        if (decode_cells(record, scratch, column, row)) continue;
-        std::snprintf(sentence, sizeof sentence, "Ebene %d in trulen.dat hat kein Startfeld.", level);
-        runtime_error(error::range_check, Place{module::level_file, 0x0006}, sentence);
+        if (!decode_cells(record, scratch, column, row, LevelCodeTable)) no_start_cell(level, 0x0006);
     }
 }
 

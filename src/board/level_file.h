@@ -20,11 +20,13 @@ extern RecordFile level_file;
 // Reads level `level` (1..50): the record at index level - 1.
 void read_level_record(std::int16_t level, LevelRecord& record);
 
-// Writes the playing area of `target` from the record; sets `start_column`
-// and `start_row` when the record holds a start cell (the last one wins) and
-// leaves them alone otherwise. Answers whether it held one. Every bit
-// pattern decodes.
-bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, std::int8_t& start_row);
+// Writes the playing area of `target` from the record, each level code
+// through `codes` (the game's LevelCodeTable, or level_codes); sets
+// `start_column` and `start_row` when the record holds a start cell (the last
+// one wins) and leaves them alone otherwise. Answers whether it held one.
+// Every bit pattern decodes.
+bool decode_cells(LevelRecord record, Board& target, std::int8_t& start_column, std::int8_t& start_row,
+                  const std::array<CellCode, 5>& codes);
 
 // The game's decode: into the Board and the player's position.
 bool decode_level(LevelRecord record);

@@ -16,6 +16,7 @@ namespace {
 
 Device* device = nullptr;
 ScreenModel model;
+const char* farewell = nullptr;  // see parting_words
 
 }  // namespace
 
@@ -27,6 +28,7 @@ void reset_console() {
     previous_video_mode = 0;
     pending_scan_code = 0;
     model = ScreenModel{};
+    farewell = nullptr;
 }
 
 void set_video_mode(std::uint16_t mode) {
@@ -35,10 +37,12 @@ void set_video_mode(std::uint16_t mode) {
         model.clear();
         model.set_cursor(0, 0);
         if (int failure = device->enter_game_screen(); failure != 0)
-            runtime_error(failure, Place{module::terminal, 0x0001});
+            runtime_error(failure, Place{module::terminal, 0x0001}, nullptr);  // the device has said why
     } else {
         device->present(model);
         device->leave_game_screen();
+        if (farewell != nullptr) device->restore(farewell, nullptr);
+        farewell = nullptr;
     }
 }
 
@@ -104,27 +108,30 @@ void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width) {
     for (std::size_t i = 0; i < length; ++i) model.put_glyph(bytes[i]);
 }
 
+void write_beside(Side side, std::int16_t row, std::string_view text) { model.set_beside(side, row - 1, text); }
+
+void clear_beside() {
+    for (Side side : {Side::Left, Side::Right})
+        for (int row = 0; row < SideText::rows; ++row) model.set_beside(side, row, {});
+}
+
 void console_report_and_restore(const char* report, const char* sentence) {
     write_text(report);
     write_line_break();
     if (device == nullptr) return;
     device->tone_off();
     device->present(model);
-    if (sentence == nullptr) {
-        device->restore(report);
-        return;
-    }
-    // The sentence is for the normal screen alone, so it goes out with the
-    // report's second writing, as its next line.
-    char both[200];
-    std::snprintf(both, sizeof both, "%s\r\n%s", report, sentence);
-    device->restore(both);
+    // The sentence is for the normal screen alone: the game screen keeps the
+    // report as the design has it.
+    device->restore(sentence, report);
 }
 
 void console_restore() {
     if (device == nullptr) return;
     device->tone_off();
-    device->restore(nullptr);
+    device->restore(nullptr, nullptr);
 }
+
+void parting_words(const char* sentence) { farewell = sentence; }
 
 }  // namespace trulen

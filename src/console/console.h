@@ -52,10 +52,20 @@ void write_line_break();
 // Text that came from a data file: every byte a glyph, none a control.
 void write_glyphs(const std::uint8_t* bytes, std::size_t length, int width = 0);
 
+// Text beside the picture, which only a terminal with room for a whole side
+// shows (see SideText): row 1 to 25 as the picture's rows, each byte a glyph.
+// `clear_screen` clears it with the picture; `clear_beside` alone.
+void write_beside(Side side, std::int16_t row, std::string_view text);
+void clear_beside();
+
 // The report of a fatal error: through the screen, then the terminal given
-// back and the report written once more where it stays readable, followed
-// there by `sentence` on a line of its own when one is given.
-void console_report_and_restore(const char* report, const char* sentence = nullptr);
+// back and, where they stay readable, `sentence` (when given) and the report
+// once more, each on a line of its own.
+void console_report_and_restore(const char* report, const char* sentence);
+// A sentence for the normal screen once the game screen is left in order:
+// what the game said last stays readable after its end. `sentence` must
+// live to the end of the program (a text of the program's own).
+void parting_words(const char* sentence);
 // The terminal given back on the way out, without a report.
 void console_restore();
 

@@ -43,10 +43,10 @@ public:
     virtual void tone_on(std::uint16_t hertz) = 0;
     virtual void tone_off() = 0;
 
-    // Puts the player's terminal back as the program found it, and writes
-    // `report` (with a line break) on it when given; a report may hold a
-    // second line, joined by CR LF. Called on the way out.
-    virtual void restore(const char* report) = 0;
+    // Puts the player's terminal back as the program found it, and writes on
+    // it `sentence`, then `report`, each on lines of its own, those given.
+    // Called on the way out; safe to call again.
+    virtual void restore(const char* sentence, const char* report) = 0;
 };
 
 }  // namespace trulen

@@ -8,11 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace trulen {
-
-void file_error(int errno_value, Place place) { runtime_error(dos_error_from_errno(errno_value), place); }
 
 namespace {
 
@@ -36,11 +35,12 @@ bool folder_open_to_others(const char* name) {
 
 }  // namespace
 
-int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access) {
+int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Links links) {
+    file.name = name;
     // Non-blocking, so that a FIFO (or a device that waits for a carrier) is
     // opened at once and can be refused below instead of holding the start.
     int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    bool no_links = folder_open_to_others(name);
+    bool no_links = links == Links::Never || folder_open_to_others(name);
     if (no_links) flags |= O_NOFOLLOW;
     int fd;
     do {
@@ -77,11 +77,13 @@ int try_open_file(RecordFile& file, const char* name, std::size_t record_size, A
 }
 
 void open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Place place) {
-    if (int failure = try_open_file(file, name, record_size, access); failure != 0) file_error(failure, place);
+    if (int failure = try_open_file(file, name, record_size, access); failure != 0)
+        file_error(file, FileOperation::Open, failure, place);
 }
 
 int try_create_file(RecordFile& file, const char* name, std::size_t record_size) {
     // O_EXCL never follows a link, a dangling one included: it answers EEXIST.
+    file.name = name;
     int fd;
     do {
         fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -95,13 +97,13 @@ int try_create_file(RecordFile& file, const char* name, std::size_t record_size)
 void close_file(RecordFile& file, Place place) {
     int fd = file.fd;
     file.fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) file_error(errno, place);
+    if (::close(fd) != 0 && errno != EINTR) file_error(file, FileOperation::Close, errno, place);
 }
 
 void seek_record(RecordFile& file, std::int32_t record, Place place) {
-    if (record < 0) file_error(EINVAL, place);
+    if (record < 0) file_error(file, FileOperation::Seek, EINVAL, place);
     off_t offset = static_cast<off_t>(record) * static_cast<off_t>(file.record_size);
-    if (::lseek(file.fd, offset, SEEK_SET) < 0) file_error(errno, place);
+    if (::lseek(file.fd, offset, SEEK_SET) < 0) file_error(file, FileOperation::Seek, errno, place);
 }
 
 void read_record(RecordFile& file, std::uint8_t* record, Place place) {
@@ -110,9 +112,9 @@ void read_record(RecordFile& file, std::uint8_t* record, Place place) {
         ssize_t got = ::read(file.fd, record + done, file.record_size - done);
         if (got < 0) {
             if (errno == EINTR) continue;
-            file_error(errno, place);
+            file_error(file, FileOperation::Read, errno, place);
         }
-        if (got == 0) runtime_error(error::read_short, place);
+        if (got == 0) file_error(file, FileOperation::Read, short_record, place);
         done += static_cast<std::size_t>(got);
     }
 }
@@ -123,21 +125,22 @@ int try_write_record(RecordFile& file, const std::uint8_t* record) {
         ssize_t put = ::write(file.fd, record + done, file.record_size - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return dos_error_from_errno(errno);
+            return errno;
         }
-        if (put == 0) return error::write_short;
+        if (put == 0) return short_record;
         done += static_cast<std::size_t>(put);
     }
     return 0;
 }
 
 void write_record(RecordFile& file, const std::uint8_t* record, Place place) {
-    if (int failure = try_write_record(file, record); failure != 0) runtime_error(failure, place);
+    if (int failure = try_write_record(file, record); failure != 0)
+        file_error(file, FileOperation::Write, failure, place);
 }
 
 std::int64_t file_size(RecordFile& file, Place place) {
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0) file_error(errno, place);
+    if (::fstat(file.fd, &status) != 0) file_error(file, FileOperation::Size, errno, place);
     return static_cast<std::int64_t>(status.st_size);
 }
 
@@ -148,24 +151,74 @@ std::int32_t record_count(RecordFile& file, Place place) {
 
 bool at_end_of_file(RecordFile& file, Place place) {
     off_t position = ::lseek(file.fd, 0, SEEK_CUR);
-    if (position < 0) file_error(errno, place);
+    if (position < 0) file_error(file, FileOperation::Seek, errno, place);
     return static_cast<std::int64_t>(position) >= file_size(file, place);
 }
 
 void truncate_file(RecordFile& file, std::int64_t length, Place place) {
     while (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
-        if (errno != EINTR) file_error(errno, place);
+        if (errno != EINTR) file_error(file, FileOperation::Truncate, errno, place);
     }
 }
 
 void lock_file(RecordFile& file, Lock lock, Place place) {
     while (::flock(file.fd, lock == Lock::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno != EINTR) file_error(errno, place);
+        if (errno != EINTR) file_error(file, FileOperation::Lock, errno, place);
     }
 }
 
 void unlock_file(RecordFile& file, Place place) {
-    if (::flock(file.fd, LOCK_UN) != 0) file_error(errno, place);
+    if (::flock(file.fd, LOCK_UN) != 0) file_error(file, FileOperation::Unlock, errno, place);
+}
+
+void file_path(const RecordFile& file, char (&out)[file_path_size]) {
+    const char* name = file.name != nullptr ? file.name : "";
+    char folder[file_path_size - 64];
+    if (name[0] == '/' || ::getcwd(folder, sizeof folder) == nullptr) {
+        std::snprintf(out, sizeof out, "%s", name);
+        return;
+    }
+    const char* separator = std::strcmp(folder, "/") == 0 ? "" : "/";
+    std::snprintf(out, sizeof out, "%s%s%s", folder, separator, name);
+}
+
+namespace {
+
+// What stands at `name` when opening or making it was refused, so that the
+// sentence can say it; nothing is opened to find out.
+FoundInstead kind_at(const char* name, int errno_value) {
+    if (errno_value != EACCES && errno_value != EISDIR && errno_value != EEXIST) return FoundInstead::Unknown;
+    struct stat link {};
+    if (::lstat(name, &link) != 0) return FoundInstead::Unknown;
+    struct stat target {};
+    bool reached = ::stat(name, &target) == 0;
+    if (S_ISLNK(link.st_mode)) {
+        if (!reached) return FoundInstead::DanglingLink;
+        if (folder_open_to_others(name)) return FoundInstead::SharedLink;
+    }
+    if (!reached) return FoundInstead::Unknown;
+    if (S_ISDIR(target.st_mode)) return FoundInstead::Folder;
+    if (S_ISFIFO(target.st_mode)) return FoundInstead::Fifo;
+    if (S_ISSOCK(target.st_mode)) return FoundInstead::Socket;
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) return FoundInstead::Device;
+    return FoundInstead::Unknown;
+}
+
+}  // namespace
+
+void file_error(const RecordFile& file, FileOperation operation, int errno_value, Place place) {
+    int number = 0;
+    if (errno_value == short_record)
+        number = operation == FileOperation::Write ? error::write_short : error::read_short;
+    else
+        number = dos_error_from_errno(errno_value);
+    bool opening = operation == FileOperation::Open || operation == FileOperation::Create;
+    FoundInstead kind = opening ? kind_at(file.name, errno_value) : FoundInstead::Unknown;
+    char path[file_path_size];
+    file_path(file, path);
+    char sentence[sentence_size];
+    file_failure_sentence(sentence, sizeof sentence, operation, errno_value, kind, path);
+    runtime_error(number, place, sentence);
 }
 
 }  // namespace trulen

@@ -185,7 +185,9 @@ DecodeResult decode_key(const std::uint8_t* bytes, std::size_t length, bool stal
     if (length == 0) return {DecodeStatus::Empty, 0, {}};
     std::uint8_t b = bytes[0];
     if (b == esc) return decode_escape(bytes, length, stale, charset);
-    if (b == 0) return key(1, keys::ctrl_2);  // Ctrl-2 / Ctrl-Space, as the PC gives it
+    // NUL (Ctrl-Space, Ctrl-2, and the filler behind a telnet CR) is no key:
+    // taken for the PC's Ctrl-2 it would end the game as Ctrl-C does.
+    if (b == 0) return swallowed(1);
     if (b == 8 || b == 127) return key(1, keys::backspace);
     if (b == 10 || b == 13) return key(1, keys::enter);
     if (b < 0x80) return key(1, keys::ordinary(b));

@@ -23,9 +23,16 @@ struct DecodeResult {
 };
 
 // How long a lone Esc or a begun sequence may wait for its next byte, in
-// milliseconds, before `stale` decoding decides.
-inline constexpr int lone_escape_ms = 25;
-inline constexpr int sequence_ms = 100;
+// milliseconds, before `stale` decoding decides. On a terminal of this
+// machine a key's bytes come together, and a short wait keeps Esc quick; over
+// a network link they may come in packets of their own, some way apart, and
+// an arrow split there must not turn into Esc and letters.
+struct KeyTiming {
+    int lone_escape_ms;
+    int sequence_ms;  // a little longer than a lone Esc
+};
+inline constexpr KeyTiming local_key_timing{25, 100};
+inline constexpr KeyTiming remote_key_timing{150, 300};
 
 // Decodes the first key of `bytes`, which come from a terminal of the
 // character set `charset`: UTF-8, or one byte a character, whose upper half

@@ -32,7 +32,7 @@ inline constexpr std::uint8_t escape = 27;
 // Scan codes.
 namespace key_scan {
 inline constexpr std::uint8_t escape = 1;
-inline constexpr std::uint8_t ctrl_2 = 3;  // the PC's extended key for Ctrl-2 (NUL)
+inline constexpr std::uint8_t ctrl_2 = 3;  // the PC's extended key for Ctrl-2; no terminal key gives it
 inline constexpr std::uint8_t backspace = 14;
 inline constexpr std::uint8_t enter = 28;
 inline constexpr std::uint8_t f1 = 59;  // F1..F10 are 59..68
@@ -54,7 +54,6 @@ namespace keys {
 inline constexpr Key escape{key_char::escape, key_scan::escape};
 inline constexpr Key backspace{key_char::backspace, key_scan::backspace};
 inline constexpr Key enter{key_char::enter, key_scan::enter};
-inline constexpr Key ctrl_2{key_char::extended, key_scan::ctrl_2};
 inline constexpr Key home{key_char::extended, key_scan::home};
 inline constexpr Key up{key_char::extended, key_scan::up};
 inline constexpr Key page_up{key_char::extended, key_scan::page_up};

@@ -5,7 +5,9 @@
 // and measured without a terminal.
 //
 // On a terminal larger than the picture the picture stands in its middle:
-// only here is that known. Positions in the front are the model's.
+// only here is that known. Beside it, where there is room, stands the
+// model's side text. The front's cells are the model's positions; its cursor
+// is the terminal's.
 #pragma once
 
 #include <array>
@@ -18,9 +20,10 @@
 namespace trulen {
 
 struct FrontBuffer {
-    // What each cell shows; -1 where nothing is known.
+    // What each cell shows, in the picture and beside it; -1 where nothing is known.
     std::array<std::int16_t, ScreenModel::columns * ScreenModel::rows> cells;
-    int cursor_column = -1;  // -1: unknown
+    std::array<std::int16_t, 2 * SideText::rows * SideText::columns> beside;
+    int cursor_column = -1;  // on the terminal, 0-based; -1: unknown
     int cursor_row = -1;
     int terminal_columns = 80;
     int terminal_rows = 24;
@@ -33,8 +36,12 @@ struct FrontBuffer {
         return terminal_columns > ScreenModel::columns ? (terminal_columns - ScreenModel::columns) / 2 : 0;
     }
     int origin_row() const { return terminal_rows > ScreenModel::rows ? (terminal_rows - ScreenModel::rows) / 2 : 0; }
+    // Where a side's first column stands on the terminal, or -1 where the
+    // terminal has no room for the whole of it.
+    int side_column(Side side) const;
     void forget() {
         cells.fill(-1);
+        beside.fill(-1);
         cursor_column = cursor_row = -1;
     }
 };
@@ -43,8 +50,8 @@ struct FrontBuffer {
 // all of it blank, inside the picture and around it.
 void render_clear(FrontBuffer& front, std::string& out);
 
-// Appends to `out` what makes the terminal show `model`: changed cells, then
-// the cursor. Cells beyond the terminal's size are left out; a cursor on a row
+// Appends to `out` what makes the terminal show `model`: changed cells, row
+// by row from the left (the side text with its row), then the cursor. Cells beyond the terminal's size are left out; a cursor on a row
 // the terminal lacks is shown on its last row.
 void render(const ScreenModel& model, FrontBuffer& front, std::string& out);
 

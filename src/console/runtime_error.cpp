@@ -36,8 +36,6 @@ void format_report(char (&out)[40], int number, Place place) {
                   static_cast<unsigned>(place.module), static_cast<unsigned>(place.check));
 }
 
-void runtime_error(int number, Place place) { runtime_error(number, place, nullptr); }
-
 void runtime_error(int number, Place place, const char* sentence) {
     char report[40];
     format_report(report, number, place);

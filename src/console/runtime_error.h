@@ -2,7 +2,8 @@
 //
 // Every failed file or screen operation ends in `runtime_error`: the report
 // "Runtime error NNN at SSSS:OOOO." goes through the screen, the terminal is
-// given back, and the program ends with the error number as its status. A
+// given back and shows a sentence saying what went wrong and the report once
+// more, and the program ends with the error number as its status. A
 // place names the source module (SSSS) and the check within it (OOOO); both are
 // written into the code at each check, so a report points to the same line in
 // every build.
@@ -59,10 +60,11 @@ int dos_error_from_errno(int errno_value);
 // "Runtime error 002 at 0011:0003." without the line break.
 void format_report(char (&out)[40], int number, Place place);
 
-// Reports the error and ends the program with `number` as its status.
-[[noreturn]] void runtime_error(int number, Place place);
-// The same, with one sentence for the player (our own text, never bytes from
-// a file) after the report on the normal screen, saying what is wrong.
+// Reports the error and ends the program with `number` as its status. The
+// normal screen shows `sentence` before the report: one sentence for the
+// player saying what went wrong, naming the file with its folder or the
+// device (our own words; a folder's name is the only outside text in it).
+// Null only where the player was told already.
 [[noreturn]] void runtime_error(int number, Place place, const char* sentence);
 
 // Ends the program with `status`; nothing more is written or tidied.

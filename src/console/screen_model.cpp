@@ -9,7 +9,12 @@ namespace trulen {
 
 void ScreenModel::clear() {
     cells_.fill(' ');
+    beside_.clear();
     ++version_;
+}
+
+void ScreenModel::set_beside(Side side, int row, std::string_view text) {
+    if (beside_.set(side, row, text)) ++version_;
 }
 
 void ScreenModel::set_cursor(int column, int row) {

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "console/side_text.h"
 
 namespace trulen {
 
@@ -16,7 +19,7 @@ public:
 
     ScreenModel() { clear(); }
 
-    // Every cell blank; the cursor stays where it is.
+    // Every cell blank and nothing beside; the cursor stays where it is.
     void clear();
 
     // The cursor, 0-based. Positions beyond the screen are held at its edge:
@@ -33,6 +36,12 @@ public:
     void put_glyph(std::uint8_t byte);
 
     std::uint8_t cell(int column, int row) const { return cells_[row * columns + column]; }
+    const std::uint8_t* row_cells(int row) const { return &cells_[row * columns]; }
+
+    // The text beside the picture, on a terminal wide enough for it. Kept
+    // apart from the cells: nothing written to the screen reaches it.
+    void set_beside(Side side, int row, std::string_view text);
+    const SideText& beside() const { return beside_; }
 
     // Bells rung since the renderer last took them.
     int take_bells() {
@@ -54,6 +63,7 @@ private:
     void line_feed();
 
     std::array<std::uint8_t, columns * rows> cells_{};
+    SideText beside_;
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     int bells_ = 0;

@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "console/link.h"
+#include "console/keys.h"
 #include "console/runtime_error.h"
+#include "console/words.h"
 
 namespace trulen {
 namespace {
@@ -146,18 +151,47 @@ bool terminal_size(int fd, int& columns, int& rows) {
     return true;
 }
 
+// A refusal before the game screen is set, on standard error: broken at the
+// spaces to the width of the terminal it goes to, so no word is cut in two.
 void say(const char* sentence) {
-    std::size_t length = std::strlen(sentence);
+    int columns = 0, rows = 0;
+    bool terminal = ::isatty(2) && terminal_size(2, columns, rows);
+    Charset ascii;
+    ascii.utf8 = false;
+    std::string text = wrap_words(safe_text(sentence, ascii), terminal ? columns : 0);
+    text += terminal ? "\r\n" : "\n";
+    const char* bytes = text.data();
+    std::size_t length = text.size();
     while (length > 0) {
-        ssize_t written = ::write(2, sentence, length);
+        ssize_t written = ::write(2, bytes, length);
         if (written < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        sentence += written;
+        bytes += written;
         length -= static_cast<std::size_t>(written);
     }
 }
+
+// "... vom Terminal /dev/pts/3 ...": `format` with the terminal's name (and
+// a space before it) for "%s", so that the player knows which device failed.
+void device_sentence(char (&out)[160], const char* format, int fd) {
+    char name[96] = " ";
+    if (::ttyname_r(fd, name + 1, sizeof name - 1) != 0) name[0] = '\0';
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(out, sizeof out, format, name);
+#pragma GCC diagnostic pop
+}
+
+[[noreturn]] void device_fault(int number, std::uint16_t check, const char* format, int fd) {
+    char sentence[160];
+    device_sentence(sentence, format, fd);
+    runtime_error(number, Place{module::terminal, check}, sentence);
+}
+
+constexpr const char* cannot_write = "Trulen kann nicht mehr auf das Terminal%s schreiben.";
+constexpr const char* cannot_read = "Trulen kann nicht mehr vom Terminal%s lesen.";
 
 timespec timespec_from_ms(std::int64_t ms) {
     timespec t{};
@@ -172,31 +206,35 @@ constexpr int need_rows = 24;
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd, Clock clock)
-    : input_fd_(input_fd), output_fd_(output_fd), clock_(clock) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      clock_(clock),
+      timing_(remote_login() ? remote_key_timing : local_key_timing) {
     handler_input_fd = input_fd;
     handler_output_fd = output_fd;
 }
 
-TerminalDevice::~TerminalDevice() { restore(nullptr); }
+TerminalDevice::~TerminalDevice() { restore(nullptr, nullptr); }
 
 int TerminalDevice::enter_game_screen() {
     if (screen_active) return 0;
     int columns = 0, rows = 0;
     // Started from a pipe or a script, the cause is the missing terminal, not its size.
     if (!::isatty(input_fd_) || !::isatty(output_fd_)) {
-        say("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein, keine Datei und keine Pipe.\n");
+        say("Trulen braucht ein Terminal: Ein- und Ausgabe muessen eines sein, keine Datei und keine Pipe.");
         return error::device_not_ready;
     }
+    char refusal[160];
     if (::tcgetattr(input_fd_, &saved_termios) != 0 || !terminal_size(output_fd_, columns, rows)) {
-        say("Trulen braucht ein Terminal mit mindestens 40 Spalten und 24 Zeilen.\n");
+        device_sentence(refusal, "Das Terminal%s nennt seine Groesse nicht: Trulen braucht eines mit mindestens "
+                                 "40 Spalten und 24 Zeilen.", output_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
-        say("Das Terminal kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das es kann.\n");
-        return error::device_not_ready;
-    }
-    if (columns < need_columns || rows < need_rows) {
-        say("Das Terminal ist zu klein: Trulen braucht mindestens 40 Spalten und 24 Zeilen.\n");
+        device_sentence(refusal, "Das Terminal%s kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein "
+                                 "Terminal, das es kann.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     raw_termios = saved_termios;
@@ -209,7 +247,8 @@ int TerminalDevice::enter_game_screen() {
     raw_termios.c_cc[VTIME] = 0;
     install_handlers();
     if (::tcsetattr(input_fd_, TCSANOW, &raw_termios) != 0) {
-        say("Trulen kann das Terminal nicht einstellen.\n");
+        device_sentence(refusal, "Trulen kann das Terminal%s nicht einstellen.", input_fd_);
+        say(refusal);
         return error::device_not_ready;
     }
     screen_active = 1;
@@ -219,6 +258,9 @@ int TerminalDevice::enter_game_screen() {
     line_drawing_used = !front_.charset.utf8;
     out_.assign(enter_sequence, sizeof enter_sequence - 1);
     render_clear(front_, out_);
+    // Too small already: the notice at once, and the game waits at its first wait.
+    too_small_ = columns < need_columns || rows < need_rows;
+    if (too_small_) render_notice(out_);
     write_all(out_.data(), out_.size());
     presented_once_ = false;
     return 0;
@@ -227,6 +269,8 @@ int TerminalDevice::enter_game_screen() {
 void TerminalDevice::leave_game_screen() { restore_terminal(); }
 
 void TerminalDevice::use_charset(const Charset& charset) { front_.charset = charset; }
+
+void TerminalDevice::use_key_timing(KeyTiming timing) { timing_ = timing; }
 
 bool TerminalDevice::game_screen_active() const { return screen_active != 0; }
 
@@ -243,7 +287,7 @@ void TerminalDevice::write_all(const char* bytes, std::size_t length) {
             // The terminal has hung up: the same end as when reading finds it gone.
             if (errno == EIO) hang_up();
             output_broken = 1;
-            runtime_error(error::device_write_fault, Place{module::terminal, 0x0002});
+            device_fault(error::device_write_fault, 0x0002, cannot_write, output_fd_);
         }
         bytes += written;
         length -= static_cast<std::size_t>(written);
@@ -261,6 +305,14 @@ void TerminalDevice::present(ScreenModel& screen) {
         front_.terminal_rows = rows;
         front_.forget();
         render_clear(front_, out_);
+        too_small_ = columns < need_columns || rows < need_rows;
+        if (too_small_) {
+            render_notice(out_);
+            write_all(out_.data(), out_.size());
+            return;
+        }
+    } else if (too_small_) {
+        return;  // the notice stays until the terminal is large enough
     } else if (presented_once_ && screen.version() == presented_version_ && screen.pending_bells() == 0) {
         return;
     }
@@ -273,15 +325,77 @@ void TerminalDevice::present(ScreenModel& screen) {
 
 void TerminalDevice::hang_up() {
     output_broken = 1;
-    restore(nullptr);
+    restore(nullptr, nullptr);
     end_program(255);
+}
+
+// ---- A terminal too small for the picture -----------------------------------
+// The picture cannot show, so the game does not go on: it waits here, at the
+// wait it came to, until the terminal is large enough, and the keys typed
+// meanwhile are dropped, none moving anything unseen. Ctrl-C ends the game
+// as a break does, since no wait of the game's own can take it now.
+
+void TerminalDevice::render_notice(std::string& out) const {
+    const int columns = front_.terminal_columns, rows = front_.terminal_rows;
+    // A size is one word to the wrapping (its spaces held by 0x1F), so it
+    // stays on one line.
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Das Fenster ist zu klein: Trulen braucht mindestens 40\x1fx\x1f"
+                  "24 Zeichen, jetzt sind es %d\x1fx\x1f%d. "
+                  "Es geht weiter, sobald es gross genug ist; Strg-C beendet das Spiel.",
+                  columns, rows);
+    std::string lines = wrap_words(text, columns);
+    std::replace(lines.begin(), lines.end(), '\x1f', ' ');
+    int row = 1;
+    for (std::size_t start = 0; start <= lines.size() && row <= rows; ++row) {
+        std::size_t end = lines.find("\r\n", start);
+        if (end == std::string::npos) end = lines.size();
+        out += "\x1b[";
+        out += std::to_string(row);
+        out += 'H';
+        out.append(lines, start, end - start);
+        start = end + 2;
+    }
+}
+
+void TerminalDevice::wait_until_large_enough(ScreenModel& screen) {
+    tone_off();
+    // A sequence begun before the notice would end among the bytes dropped.
+    byte_count_ = 0;
+    while (too_small_) {
+        pollfd ready{input_fd_, POLLIN, 0};
+        int n = ::ppoll(&ready, 1, nullptr, &wait_mask);
+        if (n < 0 && errno != EINTR) device_fault(error::device_read_fault, 0x0006, cannot_read, input_fd_);
+        if (n > 0) drop_input(ready.revents);
+        if (repaint_wanted) present(screen);
+    }
+}
+
+void TerminalDevice::drop_input(short events) {
+    if (!(events & POLLIN)) hang_up();
+    char dropped[read_buffer_size];
+    ssize_t got = ::read(input_fd_, dropped, sizeof dropped);
+    if (got == 0) hang_up();
+    if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EIO) hang_up();
+        device_fault(error::device_read_fault, 0x0007, cannot_read, input_fd_);
+    }
+    if (std::memchr(dropped, key_char::ctrl_c, static_cast<std::size_t>(got)) != nullptr) {
+        restore(nullptr, nullptr);
+        end_program(255);
+    }
 }
 
 // ---- Keys -----------------------------------------------------------------
 // The keys taken are the keys that decoding the whole byte stream at once
 // gives, however the system splits it into reads: a sequence is cut short
-// only by time (a lone Esc after lone_escape_ms, a begun sequence after
-// sequence_ms without a further byte), never where a read or the buffer ends.
+// only by time (a lone Esc after the link's lone-Esc wait, a begun sequence
+// after its sequence wait without a further byte), never where a read or the
+// buffer ends. In the same way the LF of a CR LF Enter is the CR's whether it
+// comes in the CR's read or in the next one, as long as it comes as quickly as
+// a sequence's bytes do.
 // While the key buffer is full nothing is read: the bytes wait in the system,
 // and the terminal's writes wait behind them.
 
@@ -291,7 +405,7 @@ bool TerminalDevice::read_some() {
         int n = ::poll(&ready, 1, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            runtime_error(error::device_read_fault, Place{module::terminal, 0x0003});
+            device_fault(error::device_read_fault, 0x0003, cannot_read, input_fd_);
         }
         if (n == 0) return false;
         if (!(ready.revents & POLLIN)) hang_up();
@@ -301,7 +415,7 @@ bool TerminalDevice::read_some() {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
             if (errno == EIO) hang_up();
-            runtime_error(error::device_read_fault, Place{module::terminal, 0x0004});
+            device_fault(error::device_read_fault, 0x0004, cannot_read, input_fd_);
         }
         byte_count_ += static_cast<std::size_t>(got);
         last_byte_ms_ = clock_();
@@ -322,8 +436,18 @@ void TerminalDevice::take_in() {
 void TerminalDevice::decode_buffered(bool stale) {
     std::size_t position = 0;
     while (position < byte_count_ && key_count_ < keys_.size()) {
+        // Bytes are decoded as soon as they are read, so the time of the
+        // last read is the LF's.
+        if (after_carriage_return_ && bytes_[position] == '\n' &&
+            last_byte_ms_ - carriage_return_ms_ <= timing_.lone_escape_ms) {
+            after_carriage_return_ = false;
+            ++position;
+            continue;
+        }
         DecodeResult result = decode_key(bytes_.data() + position, byte_count_ - position, stale, front_.charset);
         if (result.status == DecodeStatus::NeedMore || result.status == DecodeStatus::Empty) break;
+        after_carriage_return_ = result.status == DecodeStatus::Key && bytes_[position] == '\r';
+        if (after_carriage_return_) carriage_return_ms_ = last_byte_ms_;
         if (result.status == DecodeStatus::Key) {
             keys_[(key_head_ + key_count_) % keys_.size()] = result.key;
             ++key_count_;
@@ -343,7 +467,7 @@ void TerminalDevice::decode_buffered(bool stale) {
 }
 
 std::int64_t TerminalDevice::stale_at_ms() const {
-    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? lone_escape_ms : sequence_ms);
+    return last_byte_ms_ + (byte_count_ == 1 && bytes_[0] == 27 ? timing_.lone_escape_ms : timing_.sequence_ms);
 }
 
 Key TerminalDevice::next_key() {
@@ -364,11 +488,19 @@ void TerminalDevice::wait_for_input(std::int64_t moment_ms) {
     }
     pollfd ready{input_fd_, POLLIN, 0};
     if (::ppoll(&ready, room ? 1 : 0, limit, &wait_mask) < 0 && errno != EINTR)
-        runtime_error(error::device_read_fault, Place{module::terminal, 0x0005});
+        device_fault(error::device_read_fault, 0x0005, cannot_read, input_fd_);
 }
 
 void TerminalDevice::handle_signals(ScreenModel& screen) {
+    // A resize while the program was busy is still pending (taken only while
+    // it waits): taken here, so that no key typed after it acts before it.
+    // (Only with our handlers in place: sigsuspend returns only once one has run.)
+    sigset_t pending;
+    if (handlers_installed && ::sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGWINCH) == 1 || sigismember(&pending, SIGCONT) == 1))
+        ::sigsuspend(&wait_mask);
     if (repaint_wanted) present(screen);
+    if (too_small_) wait_until_large_enough(screen);
 }
 
 bool TerminalDevice::key_waiting(ScreenModel& screen) {
@@ -433,14 +565,23 @@ void TerminalDevice::tone_off() {
     if (tone_) tone_->off();
 }
 
-void TerminalDevice::restore(const char* report) {
+void TerminalDevice::restore(const char* sentence, const char* report) {
     tone_off();
     tone_emergency_off();
     restore_terminal();
-    if (report != nullptr && !output_broken) {
-        write_fixed(report, std::strlen(report));
-        write_fixed("\r\n", 2);
+    if (output_broken) return;
+    std::string words;
+    if (sentence != nullptr) {
+        // Broken at the spaces to the terminal's width, so that no word is cut.
+        int columns = 0, rows = 0;
+        words = wrap_words(safe_text(sentence, front_.charset), terminal_size(output_fd_, columns, rows) ? columns : 0);
+        words += "\r\n";
     }
+    if (report != nullptr) {
+        words += report;
+        words += "\r\n";
+    }
+    write_fixed(words.data(), words.size());
 }
 
 }  // namespace trulen

@@ -36,6 +36,9 @@ public:
     // game screen reads it from the locale; a device that never sets it (a
     // test's, over a pipe) reads UTF-8 unless told otherwise here.
     void use_charset(const Charset& charset);
+    // How long a key's bytes may lag behind each other. The device takes the
+    // link's own from the start: remote over a remote login, else local.
+    void use_key_timing(KeyTiming timing);
 
     int enter_game_screen() override;
     void leave_game_screen() override;
@@ -49,7 +52,7 @@ public:
     std::uint32_t tick_count() override;
     void tone_on(std::uint16_t hertz) override;
     void tone_off() override;
-    void restore(const char* report) override;
+    void restore(const char* sentence, const char* report) override;
 
 private:
     void take_in();                 // reads and decodes all the key buffer has room for
@@ -62,6 +65,9 @@ private:
     static constexpr std::int64_t no_moment = std::numeric_limits<std::int64_t>::max();
     void wait_for_input(std::int64_t moment_ms);
     void handle_signals(ScreenModel& screen);
+    void render_notice(std::string& out) const;  // the terminal too small: what it needs
+    void wait_until_large_enough(ScreenModel& screen);
+    void drop_input(short events);
     void write_all(const char* bytes, std::size_t length);
     [[noreturn]] void hang_up();
 
@@ -71,6 +77,7 @@ private:
     std::string out_;
     std::uint32_t presented_version_ = 0;
     bool presented_once_ = false;
+    bool too_small_ = false;  // the notice shows in place of the picture
 
     // Bytes read but not yet decoded, and the keys decoded but not yet taken
     // (the PC's keyboard buffer). Between reads the bytes are at most one
@@ -79,6 +86,11 @@ private:
     std::array<std::uint8_t, read_buffer_size> bytes_{};
     std::size_t byte_count_ = 0;
     std::int64_t last_byte_ms_ = 0;
+    KeyTiming timing_;
+    // The last key taken from the bytes was Enter from a CR, read at this
+    // moment: an LF that follows within a lone Esc's wait is its own.
+    bool after_carriage_return_ = false;
+    std::int64_t carriage_return_ms_ = 0;
     std::array<Key, key_buffer_size> keys_{};
     std::size_t key_head_ = 0;
     std::size_t key_count_ = 0;

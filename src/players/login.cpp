@@ -56,6 +56,9 @@ void login(PlayerRecord& record) {
         text_at(16, " Ihre Geheimzahl ein:");
         if (read_pin_code(record.name) == record.pin_code) return;
         text_at(14, "Tut mir leid ...");
+        // Leaving the game screen takes the dialog with it: the normal
+        // screen keeps the refusal and says what it was for.
+        parting_words("Tut mir leid ... die Geheimzahl war falsch.");
         quit_game();
     }
     record.highest_level = 1;

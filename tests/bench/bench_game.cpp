@@ -35,7 +35,7 @@
 #include "board/board.h"
 #include "board/level_file.h"
 #include "fixtures.h"
-#include "level_text.h"
+#include "levels/level_text.h"
 #include "players/login.h"
 #include "players/player_file.h"
 #include "pty_session.h"
@@ -276,7 +276,7 @@ struct Room {
     explicit Room(const std::vector<std::string>& rows) {
         trulen::init_board_tables();
         std::int8_t start_column = 0, start_row = 0;
-        trulen::decode_cells(trulen::levels::encode_rows(rows), board, start_column, start_row);
+        trulen::decode_cells(trulen::levels::encode_rows(rows), board, start_column, start_row, trulen::LevelCodeTable);
         column = start_column, row = start_row;
         for (int y = 1; y <= trulen::area_rows; ++y)
             for (int x = 1; x <= trulen::area_columns; ++x) {
@@ -287,24 +287,65 @@ struct Room {
         score = 70 * on_target + 101 - 1;  // the first look at the board counts as a step
     }
 
+    // The moves standing, to be taken back as the game does, and their counts.
+    struct Made {
+        int dc, dr;
+        bool pushed;
+    };
+    std::vector<Made> made;
+    int pushes = 0;
+
     enum class Kind { Step, Push, ScoringPush, Blocked };
     Kind move(int dc, int dr) {
         trulen::CellCode ahead = board.at(column + dc, row + dr);
         if (ahead == trulen::Floor || ahead == trulen::Target) {
             column += dc, row += dr;
             if (score > -600) --score;
+            made.push_back({dc, dr, false});
             return Kind::Step;
         }
         if (ahead == trulen::Wall) return Kind::Blocked;
-        trulen::CellCode& beyond = board.at(column + 2 * dc, row + 2 * dr);
-        if (beyond != trulen::Floor && beyond != trulen::Target) return Kind::Blocked;
-        bool scoring = (ahead == trulen::CrateOnTarget) != (beyond == trulen::Target);
-        if (beyond == trulen::Target) ++on_target, score += 70;
-        if (ahead == trulen::CrateOnTarget) --on_target, score -= 70;
-        beyond = static_cast<trulen::CellCode>(beyond + 2);
-        board.at(column + dc, row + dr) = static_cast<trulen::CellCode>(ahead - 2);
+        Kind kind = shift_crate(column + dc, row + dr, column + 2 * dc, row + 2 * dr);
+        if (kind == Kind::Blocked) return kind;
         column += dc, row += dr;
+        made.push_back({dc, dr, true});
+        ++pushes;
+        return kind;
+    }
+
+    // Backspace: the figure one cell back, a crate it pushed with it; a
+    // point by a step's rule after the crate's return.
+    Kind take_back() {
+        Made last = made.back();
+        made.pop_back();
+        Kind kind = Kind::Step;
+        if (last.pushed) {
+            kind = shift_crate(column + last.dc, row + last.dr, column, row);
+            --pushes;
+        }
+        column -= last.dc, row -= last.dr;
+        if (score > -600) --score;
+        return kind;
+    }
+
+    // A crate from (c0, r0) to (c1, r1) when that is free, with its score.
+    Kind shift_crate(int c0, int r0, int c1, int r1) {
+        trulen::CellCode& from = board.at(c0, r0);
+        trulen::CellCode& to = board.at(c1, r1);
+        if (to != trulen::Floor && to != trulen::Target) return Kind::Blocked;
+        bool scoring = (from == trulen::CrateOnTarget) != (to == trulen::Target);
+        if (to == trulen::Target) ++on_target, score += 70;
+        if (from == trulen::CrateOnTarget) --on_target, score -= 70;
+        to = static_cast<trulen::CellCode>(to + 2);
+        from = static_cast<trulen::CellCode>(from - 2);
         return scoring ? Kind::ScoringPush : Kind::Push;
+    }
+
+    // The count of moves beside the picture, left of the board.
+    std::string counts_text() const {
+        char text[40];
+        std::snprintf(text, sizeof text, "Schritte%7d", static_cast<int>(made.size()));
+        return text;
     }
 
     char32_t glyph(int c, int r) const {
@@ -325,16 +366,18 @@ struct Room {
     }
 };
 
-// The screen shows the room's state around (c, r) and the score, and the
-// cursor is back behind the score, where the game leaves it.
+// The screen shows the room's state around (c, r), the score and, beside the
+// picture, the count of moves, and the cursor is back behind the score,
+// where the game leaves it.
 bool shows(const PtySession& s, const Room& room, int c0, int r0, int dc, int dr) {
-    for (int k = 0; k <= 2; ++k) {
+    for (int k = -1; k <= 2; ++k) {
         int c = c0 + k * dc, r = r0 + k * dr;
         if (c < 1 || c > trulen::area_columns || r < 1 || r > trulen::area_rows) continue;
         if (s.cell(c, r) != room.glyph(c, r)) return false;
     }
     auto cursor = s.cursor();
-    return cursor.column == 33 && cursor.row == 20 && s.text_at(28, 20, 5) == room.score_text();
+    return cursor.column == 33 && cursor.row == 20 && s.text_at(28, 20, 5) == room.score_text() &&
+           s.text_at(-19, 20, 15) == room.counts_text();
 }
 
 struct MoveSample {
@@ -352,16 +395,19 @@ std::string_view arrow(int dc, int dr) {
     return keys::left;
 }
 
-// One move: the key as one write, then reading until its redraw is on the screen.
-MoveSample play_move(Game& game, Room& room, int dc, int dr) {
+// One move, or with `back` the last move taken back: the key as one write,
+// then reading until its redraw is on the screen.
+MoveSample play_move(Game& game, Room& room, int dc, int dr, bool back = false) {
     PtySession& s = game.session;
     wait_asleep(game.pid());
     long long writes_before = write_calls(game.pid());
+    if (back) dc = room.made.back().dc, dr = room.made.back().dr;
     int c0 = room.column, r0 = room.row;
-    Room::Kind kind = room.move(dc, dr);
+    Room::Kind kind = back ? room.take_back() : room.move(dc, dr);
+    if (back) c0 -= dc, r0 -= dr;
     auto mark = s.mark();
     auto sent = Clock::now();
-    s.send(arrow(dc, dr));
+    s.send(back ? trulen::e2e::keys::backspace : arrow(dc, dr));
     auto last_read = sent;
     auto deadline = sent + std::chrono::seconds(10);
     while (!shows(s, room, c0, r0, dc, dr)) {
@@ -475,6 +521,7 @@ struct Settings {
     int moves = 1000;
     int starts = 20;
     double idle_seconds = 10;
+    std::string part = "all";  // or "escape": the lone-Esc rows alone
 };
 
 double idle_percent(pid_t pid, double seconds, long long& ticks_out, double& exact_ms) {
@@ -581,7 +628,7 @@ void add_move_rows(const MoveStats& stats) {
             format("median %.0f, max %.0f", percentile(s.bytes, 50), most),
             limit > 0 ? format("<= %.0f", limit) : std::string(), limit > 0 ? most <= limit : -1);
     };
-    bytes("step", stats.step, 40);
+    bytes("step", stats.step, 39);
     bytes("push", stats.push, 60);
     bytes("scoring push", stats.scoring, 0);
     Stats all;
@@ -592,6 +639,28 @@ void add_move_rows(const MoveStats& stats) {
     add("writes per move (/proc/PID/io syscw)",
         format("min %.0f, max %.0f", fewest, most) + " over " + std::to_string(all.writes.size()) + " moves", "1",
         fewest == 1 && most == 1);
+}
+
+// Backspace after the moves: the last pushes of the lane and the walks
+// round its ends taken back, as many as were made.
+void take_back_rows(Game& game, Room& room, int count) {
+    Stats steps, pushes, all;
+    while (static_cast<int>(all.bytes.size()) < count && !room.made.empty()) {
+        MoveSample m = play_move(game, room, 0, 0, true);
+        (m.kind == Room::Kind::Step ? steps : pushes).take(m);
+        all.take(m);
+    }
+    auto bytes = [&](const char* what, const Stats& s) {
+        add(std::string("bytes per move taken back: ") + what,
+            format("median %.0f, max %.0f", percentile(s.bytes, 50), maximum(s.bytes)) + " (" +
+                std::to_string(s.bytes.size()) + " keys)",
+            "", -1);
+    };
+    bytes("step", steps);
+    bytes("push", pushes);
+    double fewest = all.writes.empty() ? NAN : *std::min_element(all.writes.begin(), all.writes.end());
+    double most = maximum(all.writes);
+    add("writes per move taken back", format("min %.0f, max %.0f", fewest, most), "1", fewest == 1 && most == 1);
 }
 
 // write(2) calls seen by strace over a few more moves, as a check on the counter.
@@ -677,6 +746,95 @@ void measure_start(const Settings& settings, const fs::path& folder) {
         format("median %.2f ms, max %.2f ms", percentile(from_fork, 50), maximum(from_fork)), "", -1);
 }
 
+// Arrows up and down whose bytes come `gap` apart, `count` times: how many
+// are read as the arrow. One read as Esc and letters is taken back to the
+// level as it starts.
+int split_arrows(Game& game, Room& room, std::chrono::milliseconds gap, int count) {
+    PtySession& s = game.session;
+    pid_t pid = game.pid();
+    int read = 0;
+    for (int i = 0; i < count; ++i) {
+        int dr = room.row == 3 ? 1 : -1;
+        int c0 = room.column, r0 = room.row;
+        room.move(0, dr);
+        std::string_view key = arrow(0, dr);
+        wait_asleep(pid);
+        for (std::size_t b = 0; b < key.size(); ++b) {
+            if (b > 0) sleep_for(gap);
+            s.send(key.substr(b, 1));
+        }
+        bool moved = s.wait_until([&] { return shows(s, room, c0, r0, 0, dr); }, std::chrono::milliseconds(500));
+        if (moved) {
+            ++read;
+            continue;
+        }
+        // Read as Esc: back from the level choice to the level, as it starts.
+        game.expect_text("In welche Ebene ?");
+        game.settle(std::chrono::milliseconds(20));
+        s.send("\b\b\r");
+        room = Room(bench_room);
+        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
+    }
+    return read;
+}
+
+// Esc 20 times, each from the key to the level choice drawn, in ms; Enter
+// starts the level again, and what it redraws goes to `redraw_bytes`.
+std::vector<double> escape_delays(Game& game, Room& room, std::vector<double>* redraw_bytes) {
+    PtySession& s = game.session;
+    pid_t pid = game.pid();
+    std::vector<double> escape_ms;
+    for (int i = 0; i < 20; ++i) {
+        wait_asleep(pid);
+        auto sent = Clock::now();
+        s.send(trulen::e2e::keys::escape);
+        game.expect_text("In welche Ebene ?");
+        escape_ms.push_back(millis(s.last_arrival() - sent));
+        game.settle(std::chrono::milliseconds(20));
+        wait_asleep(pid);
+        auto before = s.mark();
+        s.send(trulen::e2e::keys::enter);
+        room = Room(bench_room);
+        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
+        game.settle(std::chrono::milliseconds(20));
+        if (redraw_bytes != nullptr) redraw_bytes->push_back(static_cast<double>(s.bytes_since(before).size()));
+    }
+    return escape_ms;
+}
+
+// The lone-Esc wait as the link asks for it: on this machine's terminal, and
+// over a remote login, where an arrow's bytes may come apart.
+void escape_run(const Settings& settings, const fs::path& folder, bool remote) {
+    std::vector<std::string> link = {"SSH_CONNECTION=", "SSH_TTY="};
+    if (remote) link[0] = "SSH_CONNECTION=192.0.2.7 50022 192.0.2.1 22";
+    Game game(options_for(settings.game, folder, link));
+    PtySession& s = game.session;
+    game.expect_text("Ein Lagerhausspiel fuer Knobler");
+    s.send(" ");
+    game.expect([&] { return demo_shown(s); }, "the demo");
+    s.send(" ");
+    game.expect_text("Wer spielt nun ?");
+    game.type(remote ? "Fern\r" : "Nah\r");
+    game.expect_text("Neuer Spieler !");
+    game.type("12341234");
+    game.expect([&] { return game_screen_shown(s, 1, "  100"); }, "level 1");
+    game.settle();
+    Room room(bench_room);
+    const std::string where = remote ? " (ssh)" : " (local)";
+
+    std::vector<double> escape_ms = escape_delays(game, room, nullptr);
+    double longest = maximum(escape_ms);
+    add("Esc to the level choice drawn" + where,
+        format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), longest) + " (20 times)",
+        remote ? "150 .. 190 ms" : "< 40 ms", remote ? percentile(escape_ms, 0) >= 150 && longest < 190 : longest < 40);
+    for (int gap : {30, 60, 120}) {
+        int read = split_arrows(game, room, std::chrono::milliseconds(gap), 10);
+        add("arrow split " + std::to_string(gap) + " ms apart" + where,
+            std::to_string(read) + " of 10 read as the arrow", remote ? "all" : "none (Esc)",
+            remote ? read == 10 : read == 0);
+    }
+}
+
 // The whole game on the room: everything but the start, the sound and the level check.
 void main_run(const Settings& settings, const fs::path& folder) {
     Game game(options_for(settings.game, folder));
@@ -714,51 +872,14 @@ void main_run(const Settings& settings, const fs::path& folder) {
     MoveStats stats = play_moves(game, room, settings.moves);
     add_move_rows(stats);
     strace_check(game, room, 20);
+    take_back_rows(game, room, settings.moves);
 
     // An arrow key whose bytes come 5 ms apart is still the arrow, never Esc.
-    int split_total = 0, split_read = 0;
-    for (int i = 0; i < 20; ++i) {
-        int dr = room.row == 3 ? 1 : -1;
-        int c0 = room.column, r0 = room.row;
-        room.move(0, dr);
-        std::string_view key = arrow(0, dr);
-        wait_asleep(pid);
-        for (char byte : key) {
-            s.send(std::string_view(&byte, 1));
-            sleep_for(std::chrono::milliseconds(5));
-        }
-        ++split_total;
-        bool moved = s.wait_until([&] { return shows(s, room, c0, r0, 0, dr); }, std::chrono::milliseconds(500));
-        if (moved) {
-            ++split_read;
-            continue;
-        }
-        // Read as Esc: back from the level choice to the level, as it starts.
-        game.expect_text("In welche Ebene ?");
-        s.send(trulen::e2e::keys::enter);
-        room = Room(bench_room);
-        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
-    }
-    add("arrow split 5 ms apart", std::to_string(split_read) + " of " + std::to_string(split_total) + " read as the arrow",
-        "all", split_read == split_total);
+    int split_read = split_arrows(game, room, std::chrono::milliseconds(5), 20);
+    add("arrow split 5 ms apart", std::to_string(split_read) + " of 20 read as the arrow", "all", split_read == 20);
 
-    // Esc: until the level choice is drawn; Enter starts the level again.
-    std::vector<double> escape_ms, redraw_bytes;
-    for (int i = 0; i < 20; ++i) {
-        wait_asleep(pid);
-        auto sent = Clock::now();
-        s.send(trulen::e2e::keys::escape);
-        game.expect_text("In welche Ebene ?");
-        escape_ms.push_back(millis(s.last_arrival() - sent));
-        game.settle(std::chrono::milliseconds(20));
-        wait_asleep(pid);
-        auto before = s.mark();
-        s.send(trulen::e2e::keys::enter);
-        room = Room(bench_room);
-        game.expect([&] { return game_screen_shown(s, 1, room.score_text().c_str()); }, "level 1 again");
-        game.settle(std::chrono::milliseconds(20));
-        redraw_bytes.push_back(static_cast<double>(s.bytes_since(before).size()));
-    }
+    std::vector<double> redraw_bytes;
+    std::vector<double> escape_ms = escape_delays(game, room, &redraw_bytes);
     add("Esc to the level choice drawn",
         format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), maximum(escape_ms)) + " (20 times)",
         "< 40 ms", maximum(escape_ms) < 40);
@@ -988,7 +1109,7 @@ void solver_run(const Settings& settings) {
 void usage() {
     std::fprintf(stderr,
                  "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
-                 "                  [--size COLUMNSxROWS]\n"
+                 "                  [--part all|escape] [--size COLUMNSxROWS]\n"
                  "Drives the game in a pseudo-terminal and prints one table of figures.\n");
 }
 
@@ -1020,6 +1141,7 @@ int main(int argc, char** argv) {
         else if (a == "--levels") settings.shipped_levels = value();
         else if (a == "--moves") settings.moves = std::max(10, std::atoi(value().c_str()));
         else if (a == "--idle") settings.idle_seconds = std::max(1.0, std::atof(value().c_str()));
+        else if (a == "--part") settings.part = value();
         else if (a == "--size") {
             std::string size = value();
             char rest = 0;
@@ -1033,7 +1155,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (settings.game.empty()) {
+    if (settings.game.empty() || (settings.part != "all" && settings.part != "escape")) {
         usage();
         return 2;
     }
@@ -1041,15 +1163,22 @@ int main(int argc, char** argv) {
     std::string load_before = machine_load();
     try {
         TempFolder folder;
-        write_level_file(fs::path(folder.path()) / "trulen.dat", bench_room);
-        write_players(fs::path(folder.path()) / "spieler.dat", 20);
-        measure_start(settings, folder.path());
-        main_run(settings, folder.path());
-        echo_run(settings);
-        sound_run(settings, false);
-        sound_run(settings, true);
-        shipped_screens_run(settings);
-        solver_run(settings);
+        const fs::path here(folder.path());
+        write_level_file(here / "trulen.dat", bench_room);
+        write_players(here / "spieler.dat", 20);
+        if (settings.part == "all") {
+            measure_start(settings, here);
+            main_run(settings, here);
+        }
+        escape_run(settings, here, false);
+        escape_run(settings, here, true);
+        if (settings.part == "all") {
+            echo_run(settings);
+            sound_run(settings, false);
+            sound_run(settings, true);
+            shipped_screens_run(settings);
+            solver_run(settings);
+        }
     } catch (const std::exception& e) {
         print_table();
         std::fprintf(stderr, "bench_game: %s\n", e.what());

@@ -1,11 +1,13 @@
 // The solver over our hard corpus and the shipped level set (or the level
 // files given), each level in turn on this process's one core: per set the
 // levels solved to the fewest pushes and moves, the total time, the slowest
-// level, the states stored, bytes per state at the fullest search, and the
+// level, the states stored (per level also the fewest-push search's alone),
+// bytes per state at the fullest search, and the
 // process's peak memory. A level whose title ends in "pushes P, moves M"
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
-// Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [FILES]
+// Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
+// [--moves-seconds M] [FILES] (M: the moves search's own time once P is proven).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "level_io.h"
-#include "solver.h"
+#include "levels/level_io.h"
+#include "solver/solver.h"
 
 namespace {
 
@@ -75,9 +77,10 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
             t.most_states = r.states;
             t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(std::max<std::uint64_t>(r.peak_states, 1));
         }
-        std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s  %s%s\n", i + 1,
-                    status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
-                    static_cast<unsigned long long>(r.states), r.seconds, levels[i].title.c_str(),
+        std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s (pushes %9llu %8.3f s)  %s%s\n",
+                    i + 1, status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
+                    static_cast<unsigned long long>(r.states), r.seconds,
+                    static_cast<unsigned long long>(r.push_states), r.push_seconds, levels[i].title.c_str(),
                     wrong ? "  WRONG" : "");
         std::fflush(stdout);
     }
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) {
             limits.max_seconds = std::atof(argv[++i]);
+        } else if (arg == "--moves-seconds" && i + 1 < argc) {
+            limits.max_moves_seconds = std::atof(argv[++i]);
         } else if (arg == "--states" && i + 1 < argc) {
             limits.max_states = std::strtoull(argv[++i], nullptr, 10);
         } else {

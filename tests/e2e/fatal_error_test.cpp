@@ -1,4 +1,4 @@
-// A fatal error in the middle of a run: the report is shown through the game
+// A fatal error: the report is shown through the game
 // screen and once more on the normal screen, where it stays readable after the
 // end; the terminal comes back as it was, and the damaged file stays as it was.
 #include <gtest/gtest.h>
@@ -16,12 +16,18 @@ TEST(FatalError, PlayerFileOfAPartRecordReportsErrorHundred) {
     SessionOptions options = game_in(folder);
     options.adjust_settings = unusual_settings;
     PtySession game(options);
-    ASSERT_TRUE(shows_text_at(game, 4, 13, "Das sind Sie -> @ !"));
-    game.send(" ");
+    // Found at start: no title first.
     ASSERT_TRUE(ends_with_status(game, 100));
     EXPECT_TRUE(terminal_given_back(game));
-    std::string report = game.row_text(1);
-    EXPECT_EQ(report.rfind("Runtime error 100 at ", 0), 0u) << game.dump();
+    EXPECT_EQ(game.all_bytes().find("Das sind Sie"), std::string::npos) << "the title was shown";
+    const std::string report = "Runtime error 100 at 0040:0023.";
+    const std::string path = folder.file("spieler.dat");
+    EXPECT_TRUE(tells_then_reports(game,
+                                   "Die Spielerdatei " + path +
+                                       " ist beschaedigt: sie ist 178 Bytes lang, also keine ganze Zahl von "
+                                       "Datensaetzen zu 128 Bytes, und haelt 1 ganzen Datensatz; der Befehl "
+                                       "truncate -s 128 " + path + " behaelt ihn.",
+                                   report));
     EXPECT_EQ(read_file(folder.file("spieler.dat")), damaged);
 
     // The same report on the game screen, as it stood before the terminal was

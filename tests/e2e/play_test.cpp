@@ -59,6 +59,63 @@ TEST(Play, SolvesTheFirstLevelWithCursorKeysAndEndsInOrder) {
     EXPECT_EQ(std::to_string(stored.best_score[1]), shown_score.substr(shown_score.find_first_not_of(' ')));
 }
 
+// Backspace, as DEL and as ^H, takes the moves back one by one, each at a
+// step's cost, and does nothing at the level's start; N stores the score as
+// Esc does and starts the level again without the level choice.
+TEST(Play, BackspaceTakesMovesBackAndNStartsTheLevelAgain) {
+    TempFolder folder;
+    write_file(folder.file("trulen.dat"),
+               level_file_bytes({level_from_text({"#######", "#@ $ .#", "#     #", "#######"})}));
+    PtySession game(game_in(folder));
+    ASSERT_TRUE(pass_title_and_demo(game));
+    ASSERT_TRUE(log_in_new_player(game, "Fritz", "9753"));
+    ASSERT_TRUE(shows_text_at(game, 28, 20, "  100"));
+
+    struct Key {
+        std::string_view bytes;
+        const char* row_2;  // columns 2 to 6
+        const char* score;
+    } const keys_and_screens[] = {
+        {keys::right, " @# +", "   99"},
+        {keys::right, "  @#+", "   99"},  // the push
+        {keys::backspace, " @# +", "   98"},
+        {"", "@ # +", "   97"},
+        {keys::backspace, "@ # +", "   97"},  // at the start: nothing, and no cost
+        {keys::down, "  # +", "   96"},
+    };
+    for (const Key& k : keys_and_screens) {
+        SCOPED_TRACE(k.row_2);
+        game.send(k.bytes);
+        ASSERT_TRUE(shows_text_at(game, 28, 20, k.score));
+        ASSERT_TRUE(shows_text_at(game, 2, 2, k.row_2));
+    }
+    EXPECT_EQ(game.cell(2, 3), U'@');
+
+    // N: the score so far is the level's best, and the level is as it was.
+    game.send("n");
+    ASSERT_TRUE(shows_text_at(game, 28, 20, "  100"));
+    EXPECT_EQ(game.text_at(2, 2, 5), "@ # +");
+    EXPECT_EQ(game.text_at(2, 3, 5), "     ");
+    EXPECT_EQ(game.text_at(4, 22, 14), "    96      96");
+    std::vector<PlayerRecord> players = stored_players(folder.file("spieler.dat"));
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].best_score[1], 96);
+    // Capital N too; a score below the best is not stored.
+    game.send(keys::right);
+    ASSERT_TRUE(shows_text_at(game, 28, 20, "   99"));
+    for (std::string_view key : {keys::left, keys::right, keys::left, keys::right}) game.send(key);
+    ASSERT_TRUE(shows_text_at(game, 28, 20, "   95"));
+    game.send("N");
+    ASSERT_TRUE(shows_text_at(game, 28, 20, "  100"));
+    EXPECT_EQ(game.text_at(2, 2, 5), "@ # +");
+    EXPECT_EQ(stored_players(folder.file("spieler.dat"))[0].best_score[1], 96);
+    EXPECT_EQ(game.all_bytes().find("In welche Ebene"), std::string::npos);
+
+    game.send("\x03");
+    ASSERT_TRUE(ends_with_status(game, 0));
+    EXPECT_TRUE(terminal_given_back(game));
+}
+
 // Without signals from keys, Ctrl-C is a key like any other: the game takes it
 // as the wish to end and ends in order.
 TEST(Play, CtrlCDuringALevelIsAKeyThatEndsInOrder) {

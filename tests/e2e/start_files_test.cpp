@@ -33,8 +33,8 @@ struct StartFault {
     const char* name;
     void (*prepare)(const TempFolder& folder);
     int status;
-    const char* report;    // row 1 of the normal screen afterwards
-    const char* sentence;  // row 2
+    const char* report;    // the normal screen's last line afterwards
+    const char* sentence;  // above it; "@" stands for the folder
 };
 
 void PrintTo(const StartFault& f, std::ostream* out) { *out << f.name; }
@@ -43,27 +43,30 @@ void make_fifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644)
 
 const StartFault start_faults[] = {
     {"LevelFileAFifo", [](const TempFolder& folder) { make_fifo(folder.file("trulen.dat")); }, 5,
-     "Runtime error 005 at 0001:0001.", ""},
+     "Runtime error 005 at 0001:0001.",
+     "Trulen kann @/trulen.dat nicht oeffnen: dort steht eine benannte Pipe (FIFO), keine Datei."},
     {"PlayerFileAFifo",
      [](const TempFolder& folder) {
          write_file(folder.file("trulen.dat"), fixture_level_file());
          make_fifo(folder.file("spieler.dat"));
      },
-     5, "Runtime error 005 at 0001:0002.", ""},
+     5, "Runtime error 005 at 0001:0002.",
+     "Trulen kann @/spieler.dat nicht oeffnen: dort steht eine benannte Pipe (FIFO), keine Datei."},
     // A shared scoreboard that is not mounted.
     {"PlayerFileALinkToNowhere",
      [](const TempFolder& folder) {
          write_file(folder.file("trulen.dat"), fixture_level_file());
          ASSERT_EQ(::symlink(folder.file("share/spieler.dat").c_str(), folder.file("spieler.dat").c_str()), 0);
      },
-     5, "Runtime error 005 at 0001:0003.", ""},
+     5, "Runtime error 005 at 0001:0003.",
+     "Trulen kann @/spieler.dat nicht anlegen: dort steht ein Verweis auf eine Datei, die es nicht gibt."},
     {"LevelSevenWithoutAStart",
      [](const TempFolder& folder) {
          std::vector<LevelRecord> levels(50, corridor_level());
          levels[6] = startless_level();
          write_file(folder.file("trulen.dat"), level_file_bytes(levels));
      },
-     201, "Runtime error 201 at 0020:0006.", "Ebene 7 in trulen.dat hat kein Startfeld."},
+     201, "Runtime error 201 at 0020:0006.", "Ebene 7 in @/trulen.dat hat kein Startfeld."},
 };
 
 class StartWithAFaultyFile : public ::testing::TestWithParam<StartFault> {};
@@ -79,8 +82,9 @@ TEST_P(StartWithAFaultyFile, ReportsAtOnceBeforeTheTitleAndGivesTheTerminalBack)
     PtySession game(options);
     ASSERT_TRUE(ends_with_status(game, fault.status));
     EXPECT_TRUE(terminal_given_back(game));
-    EXPECT_EQ(game.row_text(1), fault.report) << game.dump();
-    EXPECT_EQ(game.row_text(2), fault.sentence) << game.dump();
+    std::string sentence = fault.sentence;
+    sentence.replace(sentence.find('@'), 1, folder.path());
+    EXPECT_TRUE(tells_then_reports(game, sentence, fault.report));
     EXPECT_EQ(game.all_bytes().find("Das sind Sie"), std::string::npos) << "the title was shown";
     if (!had_player_file) {
         EXPECT_FALSE(file_exists(folder.file("spieler.dat")));
@@ -237,7 +241,12 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
         PtySession game(options);
         ASSERT_TRUE(ends_with_status(game, 5));
         EXPECT_TRUE(terminal_given_back(game));
-        EXPECT_EQ(game.row_text(1), "Runtime error 005 at 0001:0002.") << game.dump();
+        EXPECT_TRUE(tells_then_reports(game,
+                                       "Trulen kann " + shared +
+                                           "/spieler.dat nicht oeffnen: dort steht ein symbolischer Verweis in "
+                                           "einem Ordner, in dem auch andere schreiben duerfen, und dem folgt "
+                                           "Trulen nicht.",
+                                       "Runtime error 005 at 0001:0002."));
         EXPECT_EQ(read_file(profile), profile_bytes) << "Ben's file changed";
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(player_file))) << "the link was replaced";
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "e2e_fixtures.h"
@@ -15,8 +16,9 @@ TEST(Start, WithoutLevelFileReportsErrorTwoOnTheNormalScreen) {
     PtySession game(game_in(folder));
     ASSERT_TRUE(ends_with_status(game, 2));
     EXPECT_TRUE(terminal_given_back(game));
-    // The report stays readable once the game screen is gone.
-    EXPECT_EQ(game.row_text(1).rfind("Runtime error 002 at ", 0), 0u) << game.dump();
+    // The sentence and the report stay readable once the game screen is gone.
+    EXPECT_TRUE(tells_then_reports(game, "Trulen kann " + folder.path() + "/trulen.dat nicht oeffnen: die Datei fehlt.",
+                                   "Runtime error 002 at 0001:0001."));
     EXPECT_FALSE(file_exists(folder.file("spieler.dat")));
 }
 
@@ -83,25 +85,50 @@ TEST(Start, ReadOnlyLevelFileIsEnough) {
     EXPECT_EQ(read_file(folder.file("trulen.dat")), levels);
 }
 
+// Started on a terminal too small: a notice of the size it needs in place of
+// the title, whose wait does not go on; keys typed meanwhile are dropped; once
+// the terminal is large enough the title shows whole and the game goes on.
 class TooSmall : public ::testing::TestWithParam<Size> {};
 
-TEST_P(TooSmall, ReportsErrorOneFiftyTwoAndTheSizeItNeeds) {
+TEST_P(TooSmall, ShowsTheSizeItNeedsAndGoesOnWhenLargeEnough) {
     TempFolder folder;
     write_file(folder.file("trulen.dat"), fixture_level_file());
     PtySession game(game_in(folder, GetParam().columns, GetParam().rows));
-    ASSERT_TRUE(ends_with_status(game, 152));
+    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; }))
+        << game.dump();
+    EXPECT_EQ(game.all_bytes().find("Das sind Sie"), std::string::npos) << "the title was drawn unseen";
+    // Keys now would end the title and the demo: they are dropped.
+    game.send("  ");
+    game.send(keys::enter);
+    EXPECT_FALSE(game.wait_for_text("Tamlor R.", std::chrono::milliseconds(1500))) << game.dump();
+    game.resize(80, 24);
+    ASSERT_TRUE(shows_text_at(game, 4, 13, "Das sind Sie -> @ !"));
+    EXPECT_EQ(game.cell(1, 1), U'\u2593');
+    EXPECT_EQ(game.cell(39, 24), U'\u2593');
+    // The title goes on from here, as if the notice had not been.
+    game.send(" ");
+    ASSERT_TRUE(shows_text_at(game, 3, 18, "Tamlor R."));
+    game.signal(SIGTERM);
+    ASSERT_TRUE(ends_with_status(game, 255));
     EXPECT_TRUE(terminal_given_back(game));
-    EXPECT_FALSE(game.alternate_screen_seen());
-    // On a very narrow terminal both wrap.
-    std::string shown = game.flowing_text();
-    EXPECT_NE(shown.find("Runtime error 152 at "), std::string::npos) << game.dump();
-    EXPECT_NE(shown.find("mindestens 40 Spalten und 24 Zeilen"), std::string::npos) << game.dump();
-    // It stops before it touches any file.
-    EXPECT_FALSE(file_exists(folder.file("spieler.dat")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TooSmall, ::testing::Values(Size{39, 24}, Size{40, 23}, Size{20, 10}),
                          size_name);
+
+// Ctrl-C ends the game while the notice shows, at once and in the terminal's own settings.
+TEST(TooSmallAtStart, CtrlCEndsTheGame) {
+    TempFolder folder;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    SessionOptions options = game_in(folder, 30, 12);
+    options.adjust_settings = unusual_settings;
+    PtySession game(options);
+    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; }))
+        << game.dump();
+    game.send("\x03");
+    ASSERT_TRUE(ends_with_status(game, 255));
+    EXPECT_TRUE(terminal_given_back(game));
+}
 
 }  // namespace
 }  // namespace trulen::e2e

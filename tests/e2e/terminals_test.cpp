@@ -142,7 +142,8 @@ TEST(Start, ADumbTerminalIsRefusedLikeOneTooSmall) {
     EXPECT_FALSE(game.alternate_screen_seen());
     std::string shown = game.flowing_text();
     EXPECT_NE(shown.find("Runtime error 152 at "), std::string::npos) << game.dump();
-    EXPECT_NE(shown.find("Das Terminal kann den Cursor nicht setzen (TERM=dumb)"), std::string::npos) << game.dump();
+    EXPECT_NE(shown.find("Das Terminal /dev/pts/"), std::string::npos) << game.dump();
+    EXPECT_NE(shown.find(" kann den Cursor nicht setzen (TERM=dumb)"), std::string::npos) << game.dump();
     EXPECT_EQ(game.all_bytes().find("\x1b["), std::string::npos) << "no escape sequence for a dumb terminal";
     EXPECT_FALSE(file_exists(folder.file("spieler.dat")));
 }

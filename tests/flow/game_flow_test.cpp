@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -142,6 +143,9 @@ TEST_F(GameFlow, WrongPinEndsTheGameAndLeavesTheFileAlone) {
     EXPECT_EQ(run_game(dev), 0);
 
     EXPECT_EQ(text_at(11, 14, 16), "Tut mir leid ...");
+    // Leaving the game screen takes the dialog away: the normal screen keeps the refusal.
+    EXPECT_EQ(dev.sentences, std::vector<std::string>{"Tut mir leid ... die Geheimzahl war falsch."});
+    EXPECT_TRUE(dev.reports.empty());
     EXPECT_EQ(read_file_bytes("spieler.dat"), before);
     EXPECT_EQ(dev.keys_left(), 0u);
 }
@@ -154,6 +158,7 @@ TEST_F(GameFlow, EscAtTheNameEndsTheGameAndEnterAloneAsksAgain) {
     EXPECT_EQ(run_game(dev), 0);
 
     EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_TRUE(dev.sentences.empty()) << "an orderly end with nothing to say";
     EXPECT_EQ(text_at(11, 12, 16), "Wer spielt nun ?");
     EXPECT_EQ(text_at(11, 13, 23), std::string(23, ' '));
     EXPECT_EQ(text_at(11, 15, 13), " <Esc> = Ende");
@@ -399,10 +404,11 @@ TEST_F(GameFlow, BetterUnsolvedScoreIsStoredBeforeTheLevelChoice) {
     EXPECT_EQ(text_at(4, 22, 14), "   450     100");
 }
 
-// Overwrites the stored best of level 1 of record 0 behind the game's back, so
-// that a later save of the unchanged record shows in the file.
+// Lowers the stored best of level 1 of record 0 behind the game's back (its low
+// byte to 5), so that a later save of the unchanged record shows in the file: a
+// save keeps the better of the stored and its own best.
 constexpr std::size_t scribbled_byte = 26;
-constexpr std::uint8_t scribble = 0x77;
+constexpr std::uint8_t scribble = 0x05;
 void scribble_on_record_zero() {
     std::fstream file("spieler.dat", std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(scribbled_byte);
@@ -485,6 +491,70 @@ TEST_F(GameFlow, ALevelReachedIsSavedAtOnce) {
     EXPECT_EQ(players[0].best_score[2], 500);
     EXPECT_EQ(players[0].best_score[3], 0);
 }
+
+// The solve is in the file before the solved signal's first wait, with the
+// score the play rules give and the level reached, for a new and for a known
+// player: a hang-up during the signal's seconds loses nothing. The screen
+// keeps its order: the signal first, the line of totals after it.
+struct SolveCase {
+    const char* name;
+    std::vector<PlayerRecord> players;
+    const char* player;
+    const char* pin_keys;  // typed after the name
+    std::uint8_t highest_after;
+    std::int16_t total_before;  // on the panel while the signal runs
+};
+
+void PrintTo(const SolveCase& c, std::ostream* out) { *out << c.name; }
+
+class SolveStored : public GameFlow, public ::testing::WithParamInterface<SolveCase> {};
+
+TEST_P(SolveStored, BeforeTheSignalsFirstWait) {
+    const SolveCase& c = GetParam();
+    write_level_file({two_step_level()});
+    write_player_file(c.players);
+    past_title_and_demo(dev);
+    log_in(dev, c.player, c.pin_keys);
+    dev.key(keys::right).key(keys::right);
+    dev.key(ctrl_c);  // at the next level
+    std::vector<std::uint8_t> at_first_wait;
+    std::string totals_at_first_wait, totals_at_tone;
+    bool in_signal = false;
+    dev.on_event = [&](const std::string& event) {
+        if (!in_signal && event == "wait 100" && text_at(28, 20, 5) == "  339") {
+            in_signal = true;
+            at_first_wait = read_file_bytes("spieler.dat");
+            totals_at_first_wait = text_at(4, 22, 14);
+        }
+        if (event == "tone 400") totals_at_tone = text_at(4, 22, 14);
+    };
+
+    EXPECT_EQ(run_game(dev), 0);
+
+    ASSERT_TRUE(in_signal);
+    ASSERT_EQ(at_first_wait.size(), c.players.empty() ? player_record_size : c.players.size() * player_record_size);
+    PlayerBytes bytes;
+    std::copy_n(at_first_wait.end() - static_cast<std::ptrdiff_t>(player_record_size), bytes.size(), bytes.begin());
+    PlayerRecord stored;
+    decode_player(bytes, stored);
+    EXPECT_EQ(stored.name.view(), c.player);
+    EXPECT_EQ(stored.best_score[stored.highest_level - 1], two_step_solve_score);
+    EXPECT_EQ(stored.highest_level, c.highest_after);
+    EXPECT_EQ(stored.pin_code, pin_of(c.player, c.pin_keys));
+    // Nothing of the store shows while the signal runs.
+    char before[16];
+    std::snprintf(before, sizeof before, "%6d%8d", c.total_before, 0);
+    EXPECT_EQ(totals_at_first_wait, before);
+    EXPECT_EQ(totals_at_tone, before);
+    EXPECT_EQ(read_file_bytes("spieler.dat"), at_first_wait) << "saved once, before the signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, SolveStored,
+    ::testing::Values(SolveCase{"NewPlayer", {}, "Anna", "12341234", 2, 0},
+                      SolveCase{"KnownPlayer", {make_player("Bert", 2, {200}, pin_of("Bert", "1234"))}, "Bert",
+                                "1234", 3, 200}),
+    case_name<SolveCase>);
 
 TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
     write_level_file({plain_level()});

@@ -274,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"draw_game_screen", [] { draw_game_screen(1); }, "Runtime error 100 at 0021:0001."}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Found at start, before the title: the sentence says how many whole records
+// the file holds and the command that keeps them; the file stays as it is.
 TEST(PlayerFileFaults, BrokenLastRecordStopsTheStartWithError100) {
     TempFolder folder{TempFolder::entered};
     std::vector<std::uint8_t> bytes = bytes_of({anna});
@@ -282,8 +284,13 @@ TEST(PlayerFileFaults, BrokenLastRecordStopsTheStartWithError100) {
     ScriptedDevice dev;
     EXPECT_EQ(start_and_leave(dev), 100);
     ASSERT_EQ(dev.reports.size(), 1u);
-    // The demo's game screen is the first to read the whole file.
-    EXPECT_EQ(dev.reports[0], "Runtime error 100 at 0021:0001.");
+    EXPECT_EQ(dev.reports[0], "Runtime error 100 at 0040:0023.");
+    EXPECT_TRUE(dev.waits.empty()) << "the title was shown";
+    ASSERT_EQ(dev.sentences.size(), 1u);
+    EXPECT_NE(dev.sentences[0].find("129 Bytes"), std::string::npos) << dev.sentences[0];
+    EXPECT_NE(dev.sentences[0].find("1 ganzen Datensatz"), std::string::npos) << dev.sentences[0];
+    EXPECT_NE(dev.sentences[0].find("truncate -s 128 " + folder.path() + "/spieler.dat"), std::string::npos)
+        << dev.sentences[0];
     EXPECT_EQ(read_file_bytes(player_file_name), bytes);
 }
 

@@ -79,6 +79,55 @@ TEST_F(PlayersFlow, SavePlayerAppendsOnceThenOverwritesInPlace) {
     EXPECT_EQ(bytes[14], 4);  // the first record is untouched
 }
 
+// One player at two terminals: the other game saved its record while this one
+// played. The save keeps, level by level, the better best score of the two and
+// the higher level reached; this game's name, PIN and reserved bytes go with it.
+struct TwoGames {
+    const char* name;
+    PlayerRecord saved_meanwhile;  // by the other game, at record 1
+    PlayerRecord ours;
+    PlayerRecord expected;
+};
+
+void PrintTo(const TwoGames& c, std::ostream* out) { *out << c.name; }
+
+class SameRecordFromTwoGames : public PlayersFlow, public ::testing::WithParamInterface<TwoGames> {};
+
+TEST_P(SameRecordFromTwoGames, SaveKeepsTheProgressOfBoth) {
+    const TwoGames& c = GetParam();
+    open_players({make_player("Anna", 2, {50, 60}), c.saved_meanwhile, make_player("Carl", 1, {5})});
+    player_number = 1;
+    PlayerRecord ours = c.ours;
+    ours.reserved[3] = 0x5A;
+    save_player(ours);
+    EXPECT_EQ(player_number, 1);
+    std::vector<std::uint8_t> bytes = read_file_bytes("spieler.dat");
+    ASSERT_EQ(bytes.size(), 3 * player_record_size);
+    PlayerBytes second;
+    std::copy_n(bytes.begin() + player_record_size, second.size(), second.begin());
+    PlayerRecord expected = c.expected;
+    expected.reserved[3] = 0x5A;
+    EXPECT_EQ(second, encode_player(expected));
+    // The records around it are untouched.
+    EXPECT_EQ(bytes[14], 4);
+    EXPECT_EQ(bytes[2 * player_record_size + 14], 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameRecordFromTwoGames,
+    ::testing::Values(
+        TwoGames{"EachGameBetterSomewhere", make_player("Bert", 5, {100, 200, 300, 250, 80}, 777),
+                 make_player("Bert", 4, {150, 100, 300, 200}, 777), make_player("Bert", 5, {150, 200, 300, 250, 80}, 777)},
+        TwoGames{"OursBetterEverywhere", make_player("Bert", 2, {100, 20}, 777),
+                 make_player("Bert", 3, {120, 90, 40}, 777), make_player("Bert", 3, {120, 90, 40}, 777)},
+        TwoGames{"NegativeScoresCompareSigned", make_player("Bert", 3, {-50, -700, 0}, 777),
+                 make_player("Bert", 3, {-20, -670, -5}, 777), make_player("Bert", 3, {-20, -670, 0}, 777)},
+        // A record that holds another name is no game of this player's (the
+        // file was put back from a copy, say): this game's record is written.
+        TwoGames{"AnotherNameThere", make_player("Dora", 9, {900}, 123), make_player("Bert", 2, {10, 20}, 777),
+                 make_player("Bert", 2, {10, 20}, 777)}),
+    [](const ::testing::TestParamInfo<TwoGames>& param) { return std::string(param.param.name); });
+
 TEST_F(PlayersFlow, EmptyFileRankingClearsAndDoesNothingElse) {
     open_players({});
     write_text("old text");

@@ -9,12 +9,13 @@
 #include "board/level_file.h"
 #include "console/console.h"
 #include "fixtures.h"
-#include "level_io.h"
-#include "level_text.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
+#include "levels/moves.h"
 #include "play/key_wait.h"
 #include "play/play.h"
 #include "scripted_device.h"
-#include "solver.h"
+#include "solver/solver.h"
 
 namespace trulen {
 namespace {
@@ -60,8 +61,8 @@ int rules_score(const TextLevel& level, const std::string& moves) {
     };
     step();
     for (char m : moves) {
-        const char lower = static_cast<char>(m | 0x20);
-        const int dr = lower == 'u' ? -1 : lower == 'd' ? 1 : 0, dc = lower == 'l' ? -1 : lower == 'r' ? 1 : 0;
+        const Step way = step_of(levels::direction_of_move(m));
+        const int dr = way.row, dc = way.column;
         char& ahead = t.rows[r + dr][c + dc];
         if (ahead == '$' || ahead == '*') {
             char& beyond = t.rows[r + 2 * dr][c + 2 * dc];
@@ -100,10 +101,10 @@ TEST_P(ShippedLevel, SolutionSolvesItInTheGame) {
     ScriptedDevice dev;
     ASSERT_TRUE(testing::set_up_level(dev, record));
     for (char m : solved.solution) {
-        switch (m | 0x20) {
-        case 'u': dev.up(); break;
-        case 'd': dev.down(); break;
-        case 'l': dev.left(); break;
+        switch (levels::direction_of_move(m)) {
+        case Direction::Up: dev.up(); break;
+        case Direction::Down: dev.down(); break;
+        case Direction::Left: dev.left(); break;
         default: dev.right(); break;
         }
     }

@@ -72,7 +72,7 @@ struct StartCase {
     const char* name;
     std::function<void()> prepare;  // in the fresh current folder
     int status;
-    const char* report;  // what the normal screen gets after the restore; "" for none
+    const char* report;  // what the normal screen gets after the restore (after a sentence); "" for none
     std::function<void()> check;    // what must still be as it was
 };
 
@@ -96,9 +96,9 @@ TEST_P(StartWithFiles, RefusedAtOnceBeforeTheTitle) {
         ASSERT_EQ(dev.reports.size(), 1u);
         EXPECT_EQ(dev.reports[0], c.report);
         EXPECT_TRUE(dev.waits.empty()) << "the title was shown";
-        // The game screen has the report alone; a sentence is for the normal screen.
-        std::string first_line = std::string(c.report).substr(0, std::string(c.report).find('\r'));
-        EXPECT_EQ(testing::screen_picture(), first_line + "\n");
+        // The game screen has the report alone; the sentence is for the normal screen.
+        EXPECT_EQ(testing::screen_picture(), std::string(c.report) + "\n");
+        EXPECT_EQ(dev.sentences.size(), 1u);
     }
     c.check();
 }
@@ -217,23 +217,23 @@ std::vector<std::uint8_t> bytes_of(const std::vector<LevelRecord>& levels, std::
 
 const StartCase level_cases[] = {
     {"forty_nine_levels", [] { write_bytes("trulen.dat", bytes_of(std::vector<LevelRecord>(49, good_level()))); },
-     100, "Runtime error 100 at 0020:0005.\r\nEbene 50 fehlt in trulen.dat: die Datei hat nur 49 ganze Ebenen.",
+     100, "Runtime error 100 at 0020:0005.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"forty_nine_levels_and_most_of_one",
      [] { write_bytes("trulen.dat", bytes_of(std::vector<LevelRecord>(49, good_level()), 113)); }, 100,
-     "Runtime error 100 at 0020:0005.\r\nEbene 50 fehlt in trulen.dat: die Datei hat nur 49 ganze Ebenen.",
+     "Runtime error 100 at 0020:0005.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"an_empty_level_file", [] { write_bytes("trulen.dat", {}); }, 100,
-     "Runtime error 100 at 0020:0005.\r\nEbene 1 fehlt in trulen.dat: die Datei hat nur 0 ganze Ebenen.",
+     "Runtime error 100 at 0020:0005.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_1_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(1))); }, 201,
-     "Runtime error 201 at 0020:0006.\r\nEbene 1 in trulen.dat hat kein Startfeld.",
+     "Runtime error 201 at 0020:0006.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_7_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(7))); }, 201,
-     "Runtime error 201 at 0020:0006.\r\nEbene 7 in trulen.dat hat kein Startfeld.",
+     "Runtime error 201 at 0020:0006.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_50_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(50))); }, 201,
-     "Runtime error 201 at 0020:0006.\r\nEbene 50 in trulen.dat hat kein Startfeld.",
+     "Runtime error 201 at 0020:0006.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     // Only the fifty levels count: a start-less record behind them, or a
     // broken-off tail, is never read.

@@ -25,7 +25,6 @@ using trulen::Key;
 bool valid_key(Key k) {
     switch (k.character) {
     case 0:
-        if (k.scan == 3) return true;                      // Ctrl-2
         if (k.scan >= 59 && k.scan <= 68) return true;     // F1..F10
         switch (k.scan) {
         case 71: case 72: case 73: case 75: case 77:       // Home, arrows, Page up

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "level_io.h"
-#include "level_text.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_folder.h"
-#include "level_io.h"
-#include "level_text.h"
-#include "level_tool.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
+#include "command/level_tool.h"
 
 namespace {
 

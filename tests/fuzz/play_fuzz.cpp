@@ -28,9 +28,10 @@ namespace {
 using namespace trulen;
 
 constexpr Key move_keys[] = {keys::up, keys::down, keys::right, keys::left, {'8', 0}, {'2', 0}, {'6', 0}, {'4', 0}};
-// Ends, the PC's letters whose codes are the arrows' scan codes, keys that mean nothing here.
+// Ends, the PC's letters whose codes are the arrows' scan codes, Backspace (a move taken back), keys
+// that mean nothing here.
 constexpr Key other_keys[] = {keys::escape,      keys::ordinary(key_char::ctrl_c),
-                              keys::ctrl_2,      keys::enter,
+                              {0, key_scan::ctrl_2}, keys::enter,
                               {'H', 0},          {'P', 0},
                               {'M', 0},          {'K', 0},
                               keys::function(1), keys::home,
@@ -89,7 +90,7 @@ public:
     std::uint32_t tick_count() override { return script.tick_count(); }
     void tone_on(std::uint16_t hertz) override { script.tone_on(hertz); }
     void tone_off() override { script.tone_off(); }
-    void restore(const char* report) override { script.restore(report); }
+    void restore(const char* sentence, const char* report) override { script.restore(sentence, report); }
 };
 
 // Ctrl-C ends the game through quit_game, which closes the player file: it

@@ -187,6 +187,31 @@ void unusual_settings(termios& settings) {
     return ::testing::AssertionSuccess();
 }
 
+std::string rows_joined(PtySession& session) {
+    std::string joined;
+    for (int row = 1; row <= session.rows(); ++row) {
+        std::string text = session.row_text(row);
+        if (text.empty()) continue;
+        joined += (joined.empty() ? "" : " ") + text;
+    }
+    return joined;
+}
+
+::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence,
+                                              std::string_view report) {
+    int report_row = 0;
+    for (int row = 1; row <= session.rows() && report_row == 0; ++row)
+        if (session.row_text(row) == report) report_row = row;
+    if (report_row == 0) return ::testing::AssertionFailure() << "no report line; the screen:\n" << session.dump();
+    // A sentence broken at its spaces reads whole again with the rows joined by one.
+    std::string told;
+    for (int row = 1; row < report_row; ++row) told += (row > 1 ? " " : "") + session.row_text(row);
+    if (told == sentence) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "above the report:\n  " << told << "\nexpected:\n  " << sentence
+                                         << "\nthe screen:\n"
+                                         << session.dump();
+}
+
 ::testing::AssertionResult pass_title_and_demo(PtySession& session) {
     if (auto shown = shows_text_at(session, 4, 13, "Das sind Sie -> @ !"); !shown) return shown;
     session.send(" ");

@@ -65,6 +65,14 @@ void unusual_settings(termios& settings);
 ::testing::AssertionResult shows_text(PtySession& session, std::string_view text);
 ::testing::AssertionResult shows_text_at(PtySession& session, int column, int row, std::string_view text);
 ::testing::AssertionResult ends_with_status(PtySession& session, int status);
+// The rows that are not empty, trailing blanks dropped, joined by one space:
+// text broken at its spaces over several rows reads whole again.
+std::string rows_joined(PtySession& session);
+// After the end, the normal screen from its top: `sentence` broken at its
+// spaces over as many rows as it needs (no word cut in two), then `report` on
+// a row of its own.
+::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence,
+                                              std::string_view report);
 // The line settings as they were before the start, the normal screen back and the cursor shown.
 ::testing::AssertionResult terminal_given_back(PtySession& session);
 

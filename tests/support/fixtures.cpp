@@ -15,7 +15,7 @@
 
 #include "board/board.h"
 #include "console/console.h"
-#include "level_text.h"
+#include "levels/level_text.h"
 
 namespace trulen::testing {
 

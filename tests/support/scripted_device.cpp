@@ -62,8 +62,9 @@ void ScriptedDevice::tone_off() {
     if (on_event) on_event("tone off");
 }
 
-void ScriptedDevice::restore(const char* report) {
+void ScriptedDevice::restore(const char* sentence, const char* report) {
     active_ = false;
+    if (sentence != nullptr) sentences.emplace_back(sentence);
     if (report != nullptr) reports.emplace_back(report);
 }
 

@@ -51,6 +51,8 @@ public:
     std::vector<Wait> waits;
     std::vector<Tone> tones;
     std::vector<std::string> reports;
+    // The sentences the normal screen got on the way out (before the report).
+    std::vector<std::string> sentences;
     int presents = 0;
     int bells = 0;
     std::int64_t clock_ms = 0;
@@ -75,7 +77,7 @@ public:
     std::uint32_t tick_count() override { return ticks; }
     void tone_on(std::uint16_t hertz) override;
     void tone_off() override;
-    void restore(const char* report) override;
+    void restore(const char* sentence, const char* report) override;
 
 private:
     std::deque<ScriptedKey> keys_;

@@ -20,18 +20,38 @@ namespace {
 std::int64_t test_clock_ms = 0;
 std::int64_t test_clock() { return test_clock_ms; }
 
-int wait_of(const std::string& pending) {
-    return pending.size() == 1 && pending[0] == 27 ? lone_escape_ms : sequence_ms;
+int wait_of(const std::string& pending, KeyTiming timing) {
+    return pending.size() == 1 && pending[0] == 27 ? timing.lone_escape_ms : timing.sequence_ms;
 }
 
-// Decodes `pending` from its start, as far as it is decided: every byte when
-// `stale`, else up to an unfinished sequence at its end.
-void decode_pending(std::string& pending, bool stale, const Charset& charset, std::vector<Key>& keys) {
+// The stream decoded so far: the bytes not yet decided, and when the last
+// Enter from a CR came, while nothing has come behind it.
+struct Whole {
+    std::string pending;
+    bool after_carriage_return = false;
+    std::int64_t carriage_return_ms = 0;
+};
+
+// Decodes the pending bytes from their start, as far as they are decided:
+// every byte when `stale`, else up to an unfinished sequence at their end.
+// An unfinished sequence begins with an Esc or a UTF-8 lead byte, so an LF
+// at the start comes with the bytes that have just arrived, at `now_ms`.
+void decode_pending(Whole& whole, bool stale, std::int64_t now_ms, const Charset& charset, KeyTiming timing,
+                    std::vector<Key>& keys) {
+    std::string& pending = whole.pending;
     std::size_t at = 0;
     while (at < pending.size()) {
+        if (whole.after_carriage_return && pending[at] == '\n' &&
+            now_ms - whole.carriage_return_ms <= timing.lone_escape_ms) {
+            whole.after_carriage_return = false;
+            ++at;
+            continue;
+        }
         DecodeResult r =
             decode_key(reinterpret_cast<const std::uint8_t*>(pending.data()) + at, pending.size() - at, stale, charset);
         if (r.status == DecodeStatus::NeedMore) break;
+        whole.after_carriage_return = r.status == DecodeStatus::Key && pending[at] == '\r';
+        whole.carriage_return_ms = now_ms;
         if (r.status == DecodeStatus::Key) keys.push_back(r.key);
         at += r.length;
     }
@@ -60,22 +80,25 @@ struct Game {
 
 }  // namespace
 
-std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset) {
+std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset, KeyTiming timing) {
     std::vector<Key> keys;
-    std::string pending;
+    Whole whole;
+    std::int64_t now_ms = 0;
     int quiet_ms = 0;
     for (const InputChunk& chunk : chunks) {
         if (!chunk.bytes.empty()) quiet_ms = 0;
-        pending += chunk.bytes;
-        decode_pending(pending, false, charset, keys);
+        whole.pending += chunk.bytes;
+        decode_pending(whole, false, now_ms, charset, timing, keys);
         quiet_ms += chunk.pause_ms;
-        if (!pending.empty() && quiet_ms >= wait_of(pending)) decode_pending(pending, true, charset, keys);
+        now_ms += chunk.pause_ms;
+        if (!whole.pending.empty() && quiet_ms >= wait_of(whole.pending, timing))
+            decode_pending(whole, true, now_ms, charset, timing, keys);
     }
-    decode_pending(pending, true, charset, keys);
+    decode_pending(whole, true, now_ms, charset, timing, keys);
     return keys;
 }
 
-TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset) {
+TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset, KeyTiming timing) {
     TerminalRun run;
     // The terminal's side never blocks: a full pipe waits for the game to take keys.
     Pipe line;
@@ -87,6 +110,7 @@ TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const C
     test_clock_ms = 1000;
     TerminalDevice device(read_fd, -1, test_clock);
     device.use_charset(charset);
+    device.use_key_timing(timing);
     Game game{device, {}, {}};
     for (const InputChunk& chunk : chunks) {
         std::size_t done = 0;

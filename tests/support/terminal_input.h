@@ -27,9 +27,11 @@ struct InputChunk {
 
 // The keys the decoder gives for the stream at once: bytes decoded as they
 // stand, and only a quiet at least as long as the waiting bytes may wait
-// (lone_escape_ms for a lone Esc, sequence_ms else) or the stream's end
-// decides an unfinished sequence.
-std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset = {});
+// (the timing's lone-Esc wait for a lone Esc, its sequence wait else) or the
+// stream's end decides an unfinished sequence. An LF right behind a CR, and
+// no longer after it than a lone Esc may wait, is part of that Enter.
+std::vector<Key> keys_decoded_whole(const std::vector<InputChunk>& chunks, const Charset& charset = {},
+                                    KeyTiming timing = local_key_timing);
 
 struct TerminalRun {
     std::vector<Key> keys;  // every key the game took, in order
@@ -37,8 +39,10 @@ struct TerminalRun {
 };
 
 // The chunks written to a TerminalDevice reading a pipe, and every key taken
-// until nothing more comes. Both read the bytes in `charset`, UTF-8 unless told.
-TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset = {});
+// until nothing more comes. Both read the bytes in `charset`, UTF-8 unless
+// told, with the key timing of a local terminal unless told.
+TerminalRun keys_through_terminal(const std::vector<InputChunk>& chunks, const Charset& charset = {},
+                                  KeyTiming timing = local_key_timing);
 
 // "(27, 1) (0, 72) ..." for failure messages.
 std::string describe_keys(const std::vector<Key>& keys);

@@ -21,7 +21,7 @@
 
 #include "fixtures.h"
 #include "run_program.h"
-#include "solver.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "generator.h"
-#include "solver.h"
+#include "generator/generator.h"
+#include "solver/solver.h"
 
 namespace trulen::levels {
 namespace {

@@ -77,7 +77,8 @@ const std::vector<Case> cases = {
     {"line feed is enter", "\n", false, K, 1, 13, any_scan},
     {"del is backspace", "\x7f", false, K, 1, 8, 14},
     {"bs is backspace", "\b", false, K, 1, 8, 14},
-    {"nul is ctrl-2", std::string(1, '\0'), false, K, 1, 0, 3},
+    {"nul is no key", std::string(1, '\0'), false, Gone, 1},
+    {"cr lf: the cr alone decides", "\r\n", false, K, 1, 13, any_scan},
 
     // Esc on its own, and twice.
     {"lone esc while fresh", "\x1b", false, More, 0},
@@ -273,7 +274,7 @@ std::vector<Key> decode_stream(const std::string& bytes, const Charset& charset 
 
 TEST(KeyDecoder, StreamsDecodeKeyByKey) {
     const Key up = keys::up;
-    const Key esc{27, 1};
+    const Key esc = keys::escape;
     const Key f1 = keys::function(1);
     struct Stream {
         const char* name;

@@ -115,7 +115,7 @@ TEST(LevelDecode, Table) {
             for (int col = 1; col <= area_columns; ++col) b.at(col, r) = Crate;
         std::int8_t start_column = 11, start_row = 7;
         const LevelRecord record = record_of(c);
-        bool found = decode_cells(record, b, start_column, start_row);
+        bool found = decode_cells(record, b, start_column, start_row, LevelCodeTable);
         for (int r = 1; r <= area_rows; ++r) {
             for (int col = 1; col <= area_columns; ++col) {
                 CellCode expected = c.elsewhere;
@@ -195,7 +195,7 @@ TEST(LevelDecode, EncodeDecodeRoundTrip) {
         Board decoded;
         set_board_frame(decoded);
         std::int8_t column = 0, row = 0;
-        ASSERT_TRUE(decode_cells(record, decoded, column, row));
+        ASSERT_TRUE(decode_cells(record, decoded, column, row, LevelCodeTable));
         EXPECT_EQ(decoded.cells, b.cells);
         EXPECT_EQ(column, start_column);
         EXPECT_EQ(row, start_row);

@@ -9,8 +9,9 @@
 
 #include "board/board.h"
 #include "board/level_file.h"
-#include "level_io.h"
-#include "level_text.h"
+#include "levels/level_io.h"
+#include "levels/level_text.h"
+#include "levels/moves.h"
 
 namespace trulen::levels {
 namespace {
@@ -64,13 +65,27 @@ TEST_P(RoundTrip, RecordGivesTheSameLevelBack) {
 INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases),
                          case_name<TripCase>);
 
+// The level tool reads records by the file's own level codes: the game's
+// table, whatever it holds (nothing yet before start-up), is neither used
+// nor written.
+TEST(Decoding, RecordToTextLeavesTheGamesTablesAlone) {
+    const TextLevel level = level_of(trip_cases[0].rows);
+    const LevelRecord record = encode_level(level);
+    for (const std::array<CellCode, 5>& game : {std::array<CellCode, 5>{}, std::array<CellCode, 5>{Wall, Wall, Wall, Wall, Wall}}) {
+        LevelCodeTable = game;
+        EXPECT_EQ(decode_record(record, "back").rows, normalised(level).rows);
+        EXPECT_EQ(LevelCodeTable, game);
+        EXPECT_EQ(GlyphTable, (std::array<std::uint8_t, 5>{}));
+    }
+}
+
 TEST(Encoding, GameDecodesTheCentredLevelCellForCell) {
     // 5 x 3 in the 19 x 16 area: columns 8..12, rows 7..9.
     const LevelRecord record = encode_level(level_of({"#####", "#+$*#", "#####"}));
     init_board_tables();
     Board b{};
     std::int8_t column = 0, row = 0;
-    ASSERT_TRUE(decode_cells(record, b, column, row));
+    ASSERT_TRUE(decode_cells(record, b, column, row, LevelCodeTable));
     EXPECT_EQ(column, 9);
     EXPECT_EQ(row, 8);
     EXPECT_EQ(b.at(8, 7), Wall);
@@ -118,7 +133,7 @@ TEST(Encoding, RowsAsTheyStand) {
         SCOPED_TRACE(c.name);
         Board b{};
         std::int8_t column = 0, row = 0;
-        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row), c.start_column != 0);
+        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row, LevelCodeTable), c.start_column != 0);
         EXPECT_EQ(column, c.start_column);
         EXPECT_EQ(row, c.start_row);
         for (const Cell& cell : c.cells) EXPECT_EQ(b.at(cell.column, cell.row), cell.code) << cell.column << ", " << cell.row;
@@ -126,7 +141,7 @@ TEST(Encoding, RowsAsTheyStand) {
     // Of the four crates there, the ones for column 0, column 20 and row 17 are nowhere.
     Board b{};
     std::int8_t column = 0, row = 0;
-    decode_cells(encode_rows(cases[3].rows, cases[3].left, cases[3].top), b, column, row);
+    decode_cells(encode_rows(cases[3].rows, cases[3].left, cases[3].top), b, column, row, LevelCodeTable);
     EXPECT_EQ(std::count(b.cells.begin(), b.cells.end(), Crate), 1);
 }
 
@@ -337,6 +352,34 @@ TEST(ShippedSet, LevelFileIsBuiltFromTheTextAndShowsAsIt) {
     const auto shown = load_levels(TRULEN_SOURCE_DIR "/data/trulen.dat", errors, failure);
     ASSERT_EQ(shown.size(), 50u);
     for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(shown[i].rows, normalised(chosen[i]).rows) << "level " << i + 1;
+}
+
+// Every letter a solution may hold reads back as the move it was written for,
+// the step it takes is the game's, and nothing else reads as a move.
+TEST(MoveLetters, WrittenAndReadAsTheGamesDirections) {
+    struct Case {
+        Direction direction;
+        char walk, push;
+        int column, row;
+    };
+    const Case cases[] = {{Direction::Up, 'u', 'U', 0, -1},
+                          {Direction::Down, 'd', 'D', 0, 1},
+                          {Direction::Left, 'l', 'L', -1, 0},
+                          {Direction::Right, 'r', 'R', 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(move_letter(c.direction, false), c.walk);
+        EXPECT_EQ(move_letter(c.direction, true), c.push);
+        EXPECT_EQ(direction_of_move(c.walk), c.direction);
+        EXPECT_EQ(direction_of_move(c.push), c.direction);
+        EXPECT_FALSE(is_push_move(c.walk));
+        EXPECT_TRUE(is_push_move(c.push));
+        EXPECT_EQ(step_of(direction_of_move(c.walk)).column, c.column);
+        EXPECT_EQ(step_of(direction_of_move(c.walk)).row, c.row);
+    }
+    int moves = 0;
+    for (int b = 0; b < 256; ++b) moves += direction_of_move(static_cast<char>(b)) != Direction::None;
+    EXPECT_EQ(moves, 8);
+    EXPECT_FALSE(is_push_move('\xd5'));  // 'U' with the high bit: not a letter of ours
 }
 
 }  // namespace

@@ -435,6 +435,86 @@ TEST(Renderer, ThePictureStandsInTheMiddleOfALargerTerminal) {
     }
 }
 
+// The side text stands beside the picture where the terminal has room for a
+// whole side (19 columns and one blank between), on the picture's rows; where
+// there is none, nothing of it shows. The picture is the same either way.
+TEST(Renderer, SideTextStandsBesideThePictureWhereASideHasRoom) {
+    struct Sides {
+        int columns, rows;
+        int left, right;  // first terminal column of each side, 0-based; -1: not shown
+    } sizes[] = {
+        {80, 24, 0, 61}, {132, 43, 26, 87}, {40, 25, -1, -1}, {79, 24, -1, 60},
+        {78, 24, -1, -1}, {81, 25, 0, 61},  {120, 30, 20, 81}, {100, 20, 10, 71},
+    };
+    ScreenModel m = busy_model();
+    const std::string left_text = "Links \xb2\x81 \x07\x1b[2J";  // controls and bytes above 127 are glyphs
+    const std::string long_text = "rechts, und viel zu lang fuer die Seite";
+    m.set_beside(Side::Left, 0, left_text);
+    m.set_beside(Side::Left, 24, "ganz unten");
+    m.set_beside(Side::Right, 19, long_text);
+    auto side_glyph = [&](Side side, int column, int row) {
+        return cp437_code_point(m.beside().row_cells(side, row)[column]);
+    };
+    for (const Sides& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        FrontBuffer front;
+        TinyTerminal t(size.columns, size.rows);
+        t.feed(first_render(m, front, size.columns, size.rows));
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        expect_terminal_shows(t, m, size.columns, size.rows);
+        const int origin_column = size.columns > 40 ? (size.columns - 40) / 2 : 0;
+        const int origin_row = size.rows > 25 ? (size.rows - 25) / 2 : 0;
+        for (int r = 0; r < size.rows; ++r)
+            for (int c = 0; c < size.columns; ++c) {
+                int pr = r - origin_row;
+                if (c >= origin_column && c < origin_column + 40 && pr >= 0 && pr < 25) continue;
+                std::uint32_t expected = U' ';
+                if (pr >= 0 && pr < 25 && size.left >= 0 && c >= size.left && c < size.left + SideText::columns)
+                    expected = side_glyph(Side::Left, c - size.left, pr);
+                if (pr >= 0 && pr < 25 && size.right >= 0 && c >= size.right && c < size.right + SideText::columns)
+                    expected = side_glyph(Side::Right, c - size.right, pr);
+                ASSERT_EQ(static_cast<std::uint32_t>(t.terminal_at(c, r)), expected)
+                    << "terminal column " << c + 1 << ", row " << r + 1;
+            }
+        EXPECT_EQ(t.column(), 20);
+        EXPECT_EQ(t.row(), 12);
+
+        // A change beside is written alone, and only where it changed.
+        m.set_beside(Side::Right, 19, "rechts, und kurz");
+        std::string change;
+        render(m, front, change);
+        t.feed(change);
+        EXPECT_EQ(t.faults, std::vector<std::string>{});
+        if (size.right >= 0 && 19 + origin_row < size.rows) {
+            EXPECT_EQ(t.terminal_at(size.right + 12, 19 + origin_row), U'k');
+            EXPECT_EQ(t.terminal_at(size.right + 16, 19 + origin_row), U' ');
+            EXPECT_LT(change.size(), 30u) << ::testing::PrintToString(change);
+        } else {
+            EXPECT_EQ(change, "");
+        }
+        m.set_beside(Side::Right, 19, long_text);
+    }
+    // The text is cut at the side's width; nothing beside is part of the picture's cells.
+    EXPECT_EQ(side_glyph(Side::Right, 18, 19), U'u');  // "rechts, und viel zu"
+    EXPECT_EQ(m.row_text(19), busy_model().row_text(19));
+}
+
+// Clearing the screen clears what stands beside it, and so does an empty text.
+TEST(ScreenModel, ClearAndEmptyTextLeaveNothingBeside) {
+    ScreenModel m;
+    m.set_beside(Side::Left, 3, "Tasten");
+    std::uint32_t before = m.version();
+    m.set_beside(Side::Left, 3, "Tasten");
+    EXPECT_EQ(m.version(), before) << "the same text again changes nothing";
+    m.clear();
+    EXPECT_EQ(m.beside().row_cells(Side::Left, 3)[0], ' ');
+    m.set_beside(Side::Right, 24, "x");
+    m.set_beside(Side::Right, 24, "");
+    EXPECT_EQ(m.beside().row_cells(Side::Right, 24)[0], ' ');
+    m.set_beside(Side::Right, 25, "beyond the rows");  // ignored
+    m.set_beside(Side::Right, -1, "before them");
+}
+
 TEST(Charset, EachGlyphTheSetHasIsItsOwnByteAndAnyOtherAQuestionMark) {
     struct Glyph {
         const char* codeset;

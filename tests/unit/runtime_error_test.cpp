@@ -59,7 +59,8 @@ TEST(RuntimeError, ReportFormat) {
 }
 
 // The report goes through the screen at the cursor with a line break, the
-// terminal is given back with it, and the error number is the status.
+// terminal is given back with the sentence and the report, and the error
+// number is the status. The sentence is for the normal screen alone.
 TEST(RuntimeError, ReportsThroughTheScreenAndEndsWithTheNumber) {
     reset_console();
     testing::ScriptedDevice device;
@@ -68,7 +69,7 @@ TEST(RuntimeError, ReportsThroughTheScreenAndEndsWithTheNumber) {
     goto_xy(1, 25);
     int status = -1;
     try {
-        runtime_error(101, Place{0x0040, 0x0012});
+        runtime_error(101, Place{0x0040, 0x0012}, "Trulen kann nicht in /tmp/spieler.dat schreiben: das Laufwerk ist voll.");
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
@@ -79,6 +80,9 @@ TEST(RuntimeError, ReportsThroughTheScreenAndEndsWithTheNumber) {
     EXPECT_EQ(screen().cursor_column(), 0);
     ASSERT_EQ(device.reports.size(), 1u);
     EXPECT_EQ(device.reports[0], "Runtime error 101 at 0040:0012.");
+    ASSERT_EQ(device.sentences.size(), 1u);
+    EXPECT_EQ(device.sentences[0], "Trulen kann nicht in /tmp/spieler.dat schreiben: das Laufwerk ist voll.");
+    EXPECT_EQ(testing::screen_picture().find("Laufwerk"), std::string::npos);
     EXPECT_FALSE(device.game_screen_active());
     set_console_device(nullptr);
 }

@@ -18,11 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "level_text.h"
-#include "solver.h"
-#include "solver_bound.h"
-#include "solver_corral.h"
-#include "solver_deadlock.h"
+#include "levels/level_text.h"
+#include "solver/solver.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
+#include "solver/solver_symmetry.h"
+#include "solver/solver_table.h"
 
 namespace trulen::levels {
 namespace {
@@ -269,11 +271,11 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
-        solver::Board b;
-        const std::string problem = solver::build_board(level, b);
-        if (!problem.empty() && problem[0] != '-') continue;
+        solver::SolverBoard b;
+        const solver::BoardBuilt built = solver::build_board(level, b);
+        if (built.status == solver::BoardStatus::Invalid) continue;
         const Reference ref = reference_search(level);
-        if (!problem.empty()) {
+        if (!built.ready()) {
             EXPECT_FALSE(ref.solved) << format_level(level);
             continue;
         }
@@ -352,6 +354,24 @@ TEST(Solver, MovesSearchCutShortKeepsTheFewestPushes) {
         EXPECT_EQ(pushes, ref.pushes);
     }
     EXPECT_GT(cut_short, 0);
+}
+
+// The moves search given no time of its own: the fewest pushes still come
+// proven, with moves that play and are marked not proven fewest.
+TEST(Solver, NoTimeForTheMovesSearchKeepsTheFewestPushes) {
+    const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved);
+    SolveLimits limits;
+    limits.max_moves_seconds = 0;
+    const SolveResult r = solve(level, limits);
+    ASSERT_EQ(r.status, SolveStatus::Solved);
+    EXPECT_EQ(r.pushes, ref.pushes);
+    EXPECT_FALSE(r.moves_optimal);
+    EXPECT_GE(r.moves, ref.moves);
+    int pushes = 0;
+    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
+    EXPECT_EQ(pushes, ref.pushes);
 }
 
 TEST(Solver, TimeLimitGivesUnknown) {
@@ -451,7 +471,7 @@ class Corral : public ::testing::TestWithParam<CorralCase> {};
 
 TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
     const CorralCase& c = GetParam();
-    solver::Board b;
+    solver::SolverBoard b;
     solver::build_board(level_of(c.rows), b);  // a dead crate square is no matter here
     Reach reach(b.floor);
     reach.run(b.crates, b.player);
@@ -493,8 +513,8 @@ class Fence : public ::testing::TestWithParam<FenceCase> {};
 TEST_P(Fence, DeadCorralsAreThoseTheReferenceCannotSolve) {
     const FenceCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     Reach reach(b.floor);
     const int region = reach.run(b.crates, b.player);
     ASSERT_LT(reach.count() + b.crate_count, b.floor.size()) << "no corral";
@@ -519,8 +539,8 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
                                                                 .free_one_in = 3});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
-        solver::Board b;
-        if (validate(level) || !solver::build_board(level, b).empty()) continue;
+        solver::SolverBoard b;
+        if (validate(level) || !solver::build_board(level, b).ready()) continue;
         Reach reach(b.floor);
         const int region = reach.run(b.crates, b.player);
         solver::Corrals corrals(b);
@@ -562,8 +582,8 @@ class Standing : public ::testing::TestWithParam<StandingCase> {};
 TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     const StandingCase& c = GetParam();
     const TextLevel level = level_of(c.rows);
-    solver::Board b;
-    ASSERT_EQ(solver::build_board(level, b), "");
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
     SquareSet expected;
     for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
     solver::Deadlocks deadlocks(b);
@@ -597,6 +617,156 @@ TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     EXPECT_FALSE(replay_solves(level, "rRl"));   // on after the level is solved
     EXPECT_FALSE(replay_solves(level, "r"));     // not solved
 }
+
+// The maps of a room that fold mirror images: those of the grid that keep
+// the floor, the storage places, the start's crates and (for the forward
+// side) the player's square.
+struct SymmetryCase {
+    const char* name;
+    std::vector<std::string> rows;
+    int with_player, without_player;  // the group's size, the identity counted
+};
+
+const SymmetryCase symmetry_cases[] = {
+    {"none", {"######", "#@$ .#", "#    #", "######"}, 1, 1},
+    {"mirror_left_right", {"#######", "#. @ .#", "# $ $ #", "#     #", "#######"}, 2, 2},
+    {"player_off_the_axis", {"#######", "#.@  .#", "# $ $ #", "#     #", "#######"}, 1, 2},
+    {"crates_break_it", {"#######", "#. @ .#", "# $  $#", "#     #", "#######"}, 1, 1},
+    {"storage_breaks_it", {"#######", "#. @. #", "# $ $ #", "#     #", "#######"}, 1, 1},
+    {"square_room_all_eight", {"#####", "#.$.#", "#$@$#", "#.$.#", "#####"}, 8, 8},
+    {"rectangle_four", {"#######", "#.$ $.#", "#  @  #", "#.$ $.#", "#######"}, 4, 4},
+    {"a_turn_without_mirrors", {"######", "#.$  #", "#   $#", "#$@ .#", "# .  #", "######"}, 1, 1},
+    {"a_half_turn_only", {"######", "#.$  #", "#  @ #", "#  $.#", "######"}, 1, 2},
+};
+
+class Symmetric : public ::testing::TestWithParam<SymmetryCase> {};
+
+TEST_P(Symmetric, GroupKeepsTheRoomStorageAndStart) {
+    const SymmetryCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
+    const solver::Symmetry forward(b, true), backward(b, false);
+    EXPECT_EQ(forward.size(), c.with_player);
+    EXPECT_EQ(backward.size(), c.without_player);
+    // Every map keeps neighbours neighbours, storage places and crates.
+    for (int m = 0; m < backward.size(); ++m)
+        for (int s = 0; s < b.floor.size(); ++s) {
+            const int t = backward.image(m, s);
+            EXPECT_EQ(b.targets.test(s), b.targets.test(t));
+            EXPECT_EQ(b.crates.test(s), b.crates.test(t));
+            int around = 0, kept = 0;
+            for (int d = 0; d < 4; ++d)
+                if (b.next(s, d) >= 0) {
+                    ++around;
+                    for (int e = 0; e < 4; ++e) kept += b.next(t, e) == backward.image(m, b.next(s, d));
+                }
+            EXPECT_EQ(around, kept);
+        }
+    // A key and each of its images fold to one key.
+    const std::size_t size = static_cast<std::size_t>(b.crate_count) + 1;
+    std::vector<std::uint8_t> key(size), image(size);
+    solver::pack_state(b.crates, b.player, key);
+    backward.canonical(key.data());
+    for (int m = 0; m < backward.size(); ++m) {
+        SquareSet moved;
+        b.crates.each([&](int s) { moved.set(backward.image(m, s)); });
+        solver::pack_state(moved, backward.image(m, b.player), image);
+        backward.canonical(image.data());
+        EXPECT_EQ(image, key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Symmetric, ::testing::ValuesIn(symmetry_cases), case_name<SymmetryCase>);
+
+// Rooms drawn as one half or one quarter and mirrored (the player on an
+// axis, so that the forward side folds too, or now and then not; crates and
+// storage places mirrored as well, or now and then not):
+// the fewest pushes and moves, and the moves read back from folded records,
+// as the reference finds them.
+struct MirrorKind {
+    bool both_axes;
+    int half_width, half_height;
+};
+
+std::vector<std::string> mirrored_room(std::mt19937& rng, const MirrorKind& kind) {
+    const int w = 2 * kind.half_width + 1, h = kind.both_axes ? 2 * kind.half_height + 1 : kind.half_height;
+    std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+    auto cell = [&](int y, int x) -> char& { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; };
+    const int qh = kind.both_axes ? kind.half_height + 1 : h;
+    // The quarter (or half) with its axis column and row: walls, then one
+    // crate and one storage place that the mirrors copy.
+    std::vector<std::pair<int, int>> floor;
+    for (int y = 1; y <= qh; ++y)
+        for (int x = 1; x <= kind.half_width + 1; ++x)
+            if (rng() % 5 != 0) {
+                cell(y, x) = ' ';
+                if (x <= kind.half_width) floor.emplace_back(y, x);
+            }
+    if (floor.size() < 3) return {};
+    std::shuffle(floor.begin(), floor.end(), rng);
+    cell(floor[0].first, floor[0].second) = '$';
+    cell(floor[1].first, floor[1].second) = '.';
+    for (int y = 1; y <= h; ++y)
+        for (int x = 1; x <= w; ++x) {
+            const int qy = kind.both_axes && y > qh ? h + 1 - y : y, qx = x > kind.half_width + 1 ? w + 1 - x : x;
+            cell(y, x) = cell(qy, qx);
+        }
+    // Now and then one mirrored crate moves to a free square: a start only
+    // some maps keep.
+    if (rng() % 4 == 0) {
+        const auto [y, x] = floor[0];
+        for (int k = 2; k < static_cast<int>(floor.size()); ++k)
+            if (cell(floor[static_cast<std::size_t>(k)].first, w + 1 - floor[static_cast<std::size_t>(k)].second) == ' ') {
+                cell(y, w + 1 - x) = ' ';
+                cell(floor[static_cast<std::size_t>(k)].first, w + 1 - floor[static_cast<std::size_t>(k)].second) = '$';
+                break;
+            }
+    }
+    // The player on the axis, or one time in three anywhere: a start the
+    // backward side's maps keep and the forward side's may not.
+    int py = kind.both_axes ? kind.half_height + 1 : 1 + static_cast<int>(rng() % static_cast<unsigned>(h));
+    int px = kind.half_width + 1;
+    if (rng() % 3 == 0) py = 1 + static_cast<int>(rng() % static_cast<unsigned>(h)), px = 1 + static_cast<int>(rng() % static_cast<unsigned>(w));
+    if (cell(py, px) != ' ') return {};
+    cell(py, px) = '@';
+    return rows;
+}
+
+class Mirrored : public ::testing::TestWithParam<MirrorKind> {};
+
+TEST_P(Mirrored, FoldedSearchSolvesAsTheReference) {
+    const MirrorKind kind = GetParam();
+    std::mt19937 rng(kind.both_axes ? 2812u : 2811u + static_cast<unsigned>(kind.half_width));
+    int checked = 0, solvable = 0, folded = 0, backward_only = 0;
+    for (int round = 0; round < 6000 && (checked < 150 || solvable < 50 || backward_only < 20); ++round) {
+        const std::vector<std::string> rows = mirrored_room(rng, kind);
+        if (rows.empty()) continue;
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        solver::SolverBoard b;
+        if (!solver::build_board(level, b).ready()) continue;
+        const Reference ref = reference_search(level);
+        const SolveResult r = solve(level);
+        ++checked;
+        solvable += ref.solved;
+        folded += ref.solved && solver::Symmetry(b, true).folds();
+        backward_only += ref.solved && ref.pushes > 0 && !solver::Symmetry(b, true).folds() && solver::Symmetry(b, false).folds();
+        expect_as_reference(level, r, ref);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(checked, 150);
+    EXPECT_GE(solvable, 50);
+    EXPECT_GE(folded, 25);
+    EXPECT_GE(backward_only, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Mirrored,
+                         ::testing::Values(MirrorKind{false, 2, 3}, MirrorKind{false, 3, 2}, MirrorKind{true, 2, 1}),
+                         [](const ::testing::TestParamInfo<MirrorKind>& kind) {
+                             return std::string(kind.param.both_axes ? "both_axes_" : "one_axis_") +
+                                    std::to_string(2 * kind.param.half_width + 1) + "_wide";
+                         });
 
 }  // namespace
 }  // namespace trulen::levels

@@ -45,9 +45,10 @@ std::string shown(const std::vector<InputChunk>& chunks) {
     return out.size() > 4000 ? out.substr(0, 4000) + "..." : out;
 }
 
-::testing::AssertionResult same_keys(const std::vector<InputChunk>& chunks, const Charset& charset = {}) {
-    std::vector<Key> expected = keys_decoded_whole(chunks, charset);
-    TerminalRun run = keys_through_terminal(chunks, charset);
+::testing::AssertionResult same_keys(const std::vector<InputChunk>& chunks, const Charset& charset = {},
+                                     KeyTiming timing = local_key_timing) {
+    std::vector<Key> expected = keys_decoded_whole(chunks, charset, timing);
+    TerminalRun run = keys_through_terminal(chunks, charset, timing);
     if (!run.fault.empty()) return ::testing::AssertionFailure() << run.fault << "\nchunks: " << shown(chunks);
     if (run.keys == expected) return ::testing::AssertionSuccess();
     std::size_t first = 0;
@@ -132,8 +133,8 @@ std::vector<InputChunk> random_stream(unsigned seed) {
         switch (random() % 5) {
         case 0: bytes += unfinished(random); [[fallthrough]];
         case 1: {
-            const int pauses[] = {5, 24, 25, 60, 99, 100, 400};
-            pause = pauses[random() % 7];
+            const int pauses[] = {5, 24, 25, 60, 99, 100, 149, 150, 299, 300, 400};
+            pause = pauses[random() % 11];
             break;
         }
         default: break;
@@ -161,6 +162,13 @@ std::vector<InputChunk> random_stream(unsigned seed) {
 TEST(TerminalInput, RandomStreamsCutAnywhereGiveTheKeysOfTheWholeStream) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         ASSERT_TRUE(same_keys(random_stream(seed))) << "seed " << seed;
+    }
+}
+
+// Over a remote link every wait is longer, and the same holds.
+TEST(TerminalInput, RandomStreamsOverARemoteLinkGiveTheKeysOfTheWholeStream) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        ASSERT_TRUE(same_keys(random_stream(seed), {}, remote_key_timing)) << "seed " << seed;
     }
 }
 
@@ -215,6 +223,7 @@ struct Timed {
     const char* name;
     std::vector<InputChunk> chunks;
     std::vector<Key> keys;
+    KeyTiming timing = local_key_timing;
 };
 
 void PrintTo(const Timed& t, std::ostream* out) { *out << t.name; }
@@ -223,15 +232,18 @@ class TerminalTiming : public ::testing::TestWithParam<Timed> {};
 
 TEST_P(TerminalTiming, KeysAsTheirTimingSays) {
     const Timed& t = GetParam();
-    TerminalRun run = keys_through_terminal(t.chunks);
+    TerminalRun run = keys_through_terminal(t.chunks, {}, t.timing);
     ASSERT_EQ(run.fault, "");
     EXPECT_EQ(describe_keys(run.keys), describe_keys(t.keys));
-    EXPECT_EQ(describe_keys(keys_decoded_whole(t.chunks)), describe_keys(t.keys));
+    EXPECT_EQ(describe_keys(keys_decoded_whole(t.chunks, {}, t.timing)), describe_keys(t.keys));
 }
 
 constexpr Key ascii(char c) { return keys::ordinary(static_cast<std::uint8_t>(c)); }
 
 std::vector<Key> many(Key k, int n) { return std::vector<Key>(static_cast<std::size_t>(n), k); }
+
+constexpr KeyTiming remote = remote_key_timing;
+const std::vector<Key> esc_and_letters = {keys::escape, ascii('['), ascii('A')};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTiming,
@@ -243,6 +255,34 @@ INSTANTIATE_TEST_SUITE_P(
         Timed{"BegunSequenceOutwaitsALoneEscsPause", {{"\x1b[", 0, 99}, {"A", 0, 0}}, {keys::up}},
         Timed{"BegunSequenceAfterItsWaitIsSwallowed", {{"\x1b[", 0, 100}, {"A", 0, 0}}, {ascii('A')}},
         Timed{"EscAtTheEndOfTheStreamIsEsc", {{"ab\x1b", 0, 0}}, {ascii('a'), ascii('b'), keys::escape}},
+        // An arrow whose Esc comes in a packet of its own: on this machine's
+        // terminal such a pause is a lone Esc; over a remote link the same
+        // pauses are the link's, and the arrow stays an arrow.
+        Timed{"ArrowSplit30msLocalIsEscAndLetters", {{"\x1b", 0, 30}, {"[A", 0, 0}}, esc_and_letters},
+        Timed{"ArrowSplit60msLocalIsEscAndLetters", {{"\x1b", 0, 60}, {"[A", 0, 0}}, esc_and_letters},
+        Timed{"ArrowSplit120msLocalIsEscAndLetters", {{"\x1b", 0, 120}, {"[A", 0, 0}}, esc_and_letters},
+        Timed{"ArrowSplit30msRemoteIsTheArrow", {{"\x1b", 0, 30}, {"[A", 0, 0}}, {keys::up}, remote},
+        Timed{"ArrowSplit60msRemoteIsTheArrow", {{"\x1b", 0, 60}, {"[A", 0, 0}}, {keys::up}, remote},
+        Timed{"ArrowSplit120msRemoteIsTheArrow", {{"\x1b", 0, 120}, {"[A", 0, 0}}, {keys::up}, remote},
+        Timed{"ArrowSplitInItsSequenceRemoteIsTheArrow", {{"\x1b", 0, 120}, {"[", 0, 250}, {"A", 0, 0}}, {keys::up},
+              remote},
+        Timed{"LoneEscRemoteAfterItsPause", {{"\x1b", 0, 150}, {"x", 0, 0}}, {keys::escape, ascii('x')}, remote},
+        Timed{"LoneEscRemoteBeforeItsPauseIsAltX", {{"\x1b", 0, 149}, {"x", 0, 0}}, {}, remote},
+        Timed{"BegunSequenceRemoteAfterItsWaitIsSwallowed", {{"\x1b[", 0, 300}, {"A", 0, 0}}, {ascii('A')}, remote},
+        // Enter as CR LF or CR NUL, as telnet-style terminals and serial
+        // lines send it, is one Enter, in one read or in two; a LF that comes
+        // later, or twice, is an Enter of its own.
+        Timed{"CrLfIsOneEnter", {{"\r\n", 0, 0}}, {keys::enter}},
+        Timed{"CrNulIsOneEnter", {{std::string("\r\0", 2), 0, 0}}, {keys::enter}},
+        Timed{"CrLfInTwoReadsIsOneEnter", {{"\r", 1, 0}, {"\n", 0, 0}}, {keys::enter}},
+        Timed{"CrLfAPauseApartWithinTheWaitIsOneEnter", {{"\r", 1, 25}, {"\nx", 0, 0}}, {keys::enter, ascii('x')}},
+        Timed{"CrThenLfLaterIsTwoEnters", {{"\r", 1, 26}, {"\n", 0, 0}}, {keys::enter, keys::enter}},
+        Timed{"CrLfRemoteWithinItsWaitIsOneEnter", {{"\r", 1, 150}, {"\n", 0, 0}}, {keys::enter}, remote},
+        Timed{"CrLfLfIsTwoEnters", {{"\r\n\n", 0, 0}}, {keys::enter, keys::enter}},
+        Timed{"LfCrIsTwoEnters", {{"\n\r", 0, 0}}, {keys::enter, keys::enter}},
+        Timed{"CrCrLfIsTwoEnters", {{"\r\r\n", 0, 0}}, {keys::enter, keys::enter}},
+        Timed{"CrLfAfterAKeyBetweenIsTwoEnters", {{"\r1\n", 0, 0}}, {keys::enter, ascii('1'), keys::enter}},
+        Timed{"NulIsNoKeyAmongKeys", {{std::string("1\0" "2\0", 4), 0, 0}}, {ascii('1'), ascii('2')}},
         Timed{"ThreeHundredArrowsInOneWrite",
               {{[] {
                     std::string s;
@@ -268,9 +308,10 @@ TEST(TerminalInput, LoneEscDuringASleepStaysEscWhenTheNextKeyFollowsTheSleep) {
     Pipe line;
     ASSERT_TRUE(line.ok);
     TerminalDevice device(line.fd[0], -1);
+    device.use_key_timing(local_key_timing);
     ScreenModel screen;
     ASSERT_EQ(::write(line.fd[1], "\x1b", 1), 1);
-    device.sleep_until(device.now_ms() + 3 * lone_escape_ms, screen);
+    device.sleep_until(device.now_ms() + 3 * local_key_timing.lone_escape_ms, screen);
     ASSERT_EQ(::write(line.fd[1], "x", 1), 1);
     ASSERT_TRUE(device.key_waiting(screen));
     EXPECT_EQ(device.take_key(screen), keys::escape);

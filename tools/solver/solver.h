@@ -1,0 +1,100 @@
+// A push-optimal solver: fewest pushes first, then fewest moves among those.
+//
+// Words, used in this sense in every name and comment of the solver:
+//   square    a floor square of the player's room, numbered 0..n-1 (grid.h);
+//             walls are not squares.
+//   slot      one of a square's four neighbour indexes, up, down, left, right
+//             (d ^ 1 is the slot across); a Direction in the game's terms.
+//   walk      one step of the player onto a free square; a walk never moves
+//             a crate.
+//   push      the player steps into a crate and it goes one square on; the
+//             step is a move, not a walk.
+//   pull      a push read backwards: the player steps away from a crate and
+//             it follows. Only the backward side of the moves search pulls;
+//             each of its pulls is one push of the solution it builds.
+//   move      a walk or a push; a solution's moves are its walks plus its
+//             pushes, written u d l r and U D L R (levels/moves.h).
+//   state     the crates' squares and one square of the player, kept in the
+//             table (solver_table); its depth is its pushes from the start
+//             (or pulls from the solved position), its walks the walks so far.
+//   room      all floor the player could ever reach, walls around it.
+//   region    the squares the player can walk to now, without a push; a
+//             region is named by its lowest square.
+//   bound     a lower bound on the pushes still needed (solver_bound); `far`
+//             means no way at all.
+//   dead      a square no crate can leave towards any storage place, or a
+//             position from which the crates can never all be stored.
+//   open, closed   a state waiting in a search's queue, or one taken out and
+//             expanded; a closed state of the moves search is opened again
+//             when fewer pushes reach it.
+//   corral    free floor the player cannot reach, fenced by crates and walls
+//             (solver_corral).
+//   P         the fewest pushes, which the push search proves first.
+//
+// Its parts, each in a file of its own with what it keeps true and why at the
+// top: the board (solver_board: the room as squares, dead squares, push
+// distances that know which side of a crate the player is on), the lower
+// bound (solver_bound: a minimum matching of crates to storage places,
+// updated per push), the deadlock tests (solver_deadlock: frozen crates),
+// corral pruning and dead corrals (solver_corral), the transposition table
+// (solver_table: packed states), the search by the player's reach for the
+// fewest pushes (solver_search), and the search from both ends for the fewest
+// walks within P pushes (solver_meet), which keeps one record for a state and
+// its mirror images in a symmetric room (solver_symmetry). grid.h holds the
+// square graph and the reach flood that the generator shares.
+//
+// solve() runs the two searches one after the other: the push search gives P
+// and one solution of P pushes; the moves search then looks among all
+// solutions of exactly P pushes for the fewest walks, so the answer is
+// optimal by pushes first and by moves second. A moves search cut short by a
+// limit keeps the shorter of the two solutions and says its moves are not
+// proven.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "levels/level_text.h"
+
+namespace trulen::levels {
+
+struct SolveLimits {
+    // Per search (the moves search counts both its ends). The two run one
+    // after the other, and at this many states one stays well within 1 GiB
+    // (at most 28 bytes a record with sixteen crates, 4 a slot of an index
+    // that is not grown past 2^25 slots, 4 a queue entry).
+    std::uint64_t max_states = 20'000'000;
+    double max_seconds = 60.0;
+    // The moves search's own time, within max_seconds: once the fewest pushes
+    // are proven, a caller that would rather have an answer soon than the
+    // fewest moves proven gives it less (the moves are then marked so).
+    double max_moves_seconds = 1e9;
+};
+
+enum class SolveStatus { Solved, Unsolvable, Unknown, Invalid };
+
+struct SolveResult {
+    SolveStatus status = SolveStatus::Unknown;
+    int crates = 0;
+    int pushes = 0;
+    int moves = 0;
+    bool moves_optimal = false;  // false when the moves search hit a limit
+    std::string solution;        // u d l r walking, U D L R pushing
+    std::uint64_t states = 0;    // states stored by both searches
+    std::uint64_t push_states = 0;  // of them the fewest-push search's
+    double push_seconds = 0.0;      // and its time
+    double seconds = 0.0;
+    std::size_t peak_bytes = 0;  // the larger search's tables and queues at their fullest
+    std::uint64_t peak_states = 0;  // the states of that search
+    std::string reason;          // for Invalid and Unknown
+};
+
+SolveResult solve(const TextLevel& level, const SolveLimits& limits = {});
+
+const char* status_name(SolveStatus status);
+
+// Plays `moves` on the level by the game's rules; answers whether every move
+// was possible and the level ends solved, and how many pushes it took.
+bool replay_solves(const TextLevel& level, const std::string& moves, int* pushes = nullptr);
+
+}  // namespace trulen::levels

@@ -1,0 +1,123 @@
+// The matching bound, from scratch per expanded state and per push after it.
+#include "solver/solver_bound.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace trulen::levels::solver {
+
+Matcher::Matcher(const SolverBoard& b) : b_(b), n_(b.crate_count), table_(&b.with_player) {
+    const auto n1 = static_cast<std::size_t>(n_ + 1);
+    cost_.assign(n1 * n1, 0);
+    u_.assign(n1, 0);
+    v_.assign(n1, 0);
+    p_.assign(n1, 0);
+    way_.assign(n1, 0);
+    minv_.assign(n1, 0);
+    used_.assign(n1, 0);
+    saved_row_.assign(n1, 0);
+}
+
+void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) const {
+    int* out = &cost[static_cast<std::size_t>(row * (n_ + 1))];
+    for (int j = 1; j <= n_; ++j) out[j] = table_->pushes(j - 1, square, player);
+}
+
+// One augmenting path for `row`, which is unmatched and whose potential
+// keeps every reduced cost of its row at zero or more.
+int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p) {
+    const int w = n_ + 1;
+    p[0] = row;
+    int j0 = 0;
+    std::fill(minv_.begin(), minv_.end(), INT_MAX);
+    std::fill(used_.begin(), used_.end(), 0);
+    do {
+        used_[static_cast<std::size_t>(j0)] = 1;
+        const int i0 = p[static_cast<std::size_t>(j0)];
+        int delta = INT_MAX, j1 = 0;
+        for (int j = 1; j <= n_; ++j) {
+            if (used_[static_cast<std::size_t>(j)]) continue;
+            const int cur = cost[static_cast<std::size_t>(i0 * w + j)] - u[static_cast<std::size_t>(i0)] - v[static_cast<std::size_t>(j)];
+            if (cur < minv_[static_cast<std::size_t>(j)]) minv_[static_cast<std::size_t>(j)] = cur, way_[static_cast<std::size_t>(j)] = j0;
+            if (minv_[static_cast<std::size_t>(j)] < delta) delta = minv_[static_cast<std::size_t>(j)], j1 = j;
+        }
+        for (int j = 0; j <= n_; ++j) {
+            if (used_[static_cast<std::size_t>(j)]) {
+                u[static_cast<std::size_t>(p[static_cast<std::size_t>(j)])] += delta;
+                v[static_cast<std::size_t>(j)] -= delta;
+            } else {
+                minv_[static_cast<std::size_t>(j)] -= delta;
+            }
+        }
+        j0 = j1;
+    } while (p[static_cast<std::size_t>(j0)] != 0);
+    do {
+        const int j1 = way_[static_cast<std::size_t>(j0)];
+        p[static_cast<std::size_t>(j0)] = p[static_cast<std::size_t>(j1)];
+        j0 = j1;
+    } while (j0);
+    return total(cost, p);
+}
+
+int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) const {
+    int sum = 0;
+    for (int j = 1; j <= n_; ++j)
+        sum += cost[static_cast<std::size_t>(p[static_cast<std::size_t>(j)] * (n_ + 1) + j)];
+    return std::min(sum, far);
+}
+
+void Matcher::stand(const SquareSet& frozen) {
+    if (frozen == SquareSet{}) {
+        table_ = &b_.with_player;
+        return;
+    }
+    auto& slot = walled_[frozen];
+    if (!slot) {
+        slot = std::make_unique<PushTable>();
+        player_distances(b_, frozen, *slot);
+        table_bytes_ += slot->bytes() + 96;
+    }
+    table_ = slot.get();
+}
+
+int Matcher::match(const std::vector<int>& squares, int player) {
+    std::fill(u_.begin(), u_.end(), 0);
+    std::fill(v_.begin(), v_.end(), 0);
+    std::fill(p_.begin(), p_.end(), 0);
+    for (int i = 1; i <= n_; ++i) fill_row(i, squares[static_cast<std::size_t>(i - 1)], player, cost_);
+    int sum = 0;
+    for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
+    total_ = sum;
+    return sum;
+}
+
+int Matcher::after_crate_moved(int row, int player, int to) {
+    const int i = row + 1, w = n_ + 1;
+    if (total_ < far) {
+        int column = 1;
+        while (p_[static_cast<std::size_t>(column)] != i) ++column;
+        const int was = cost_[static_cast<std::size_t>(i * w + column)];
+        const int now = table_->pushes(column - 1, to, player);
+        if (now == was - 1) return total_ - 1;
+    }
+    // The parent's cost matrix takes the moved crate's row for this one call
+    // and gets its own back after it: the other rows are shared.
+    std::copy_n(cost_.begin() + i * w, w, saved_row_.begin());
+    u2_ = u_;
+    v2_ = v_;
+    p2_ = p_;
+    fill_row(i, to, player, cost_);
+    for (int j = 1; j <= n_; ++j)
+        if (p2_[static_cast<std::size_t>(j)] == i) p2_[static_cast<std::size_t>(j)] = 0;
+    // The other rows' reduced costs are untouched; the new row's potential is
+    // its smallest reduced cost, so that none of them goes below zero.
+    int least = INT_MAX;
+    for (int j = 1; j <= n_; ++j)
+        least = std::min(least, cost_[static_cast<std::size_t>(i * w + j)] - v2_[static_cast<std::size_t>(j)]);
+    u2_[static_cast<std::size_t>(i)] = least;
+    const int sum = augment(i, cost_, u2_, v2_, p2_);
+    std::copy_n(saved_row_.begin(), w, cost_.begin() + i * w);
+    return sum;
+}
+
+}  // namespace trulen::levels::solver

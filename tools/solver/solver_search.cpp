@@ -1,0 +1,213 @@
+// The A* search by the player's reach.
+#include "solver/solver_search.h"
+
+#include <algorithm>
+#include <new>
+
+namespace trulen::levels::solver {
+
+Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+    : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
+      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+      key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+
+void Search::queue(std::uint32_t index) {
+    const auto pushes = static_cast<std::size_t>(table_.depth(index));
+    const std::size_t f = pushes + static_cast<std::size_t>(table_.bound(index));
+    if (f >= open_.size()) open_.resize(f + 1);
+    if (pushes >= open_[f].size()) open_[f].resize(pushes + 1);
+    open_[f][pushes].push_back(index);
+    lowest_ = std::min(lowest_, f);
+    ++open_entries_;
+}
+
+bool Search::pop(std::uint32_t& index) {
+    for (; lowest_ < open_.size(); ++lowest_) {
+        auto& by_pushes = open_[lowest_];
+        while (!by_pushes.empty()) {
+            std::deque<std::uint32_t>& bucket = by_pushes.back();
+            const auto pushes = static_cast<int>(by_pushes.size() - 1);
+            while (!bucket.empty()) {
+                const std::uint32_t i = bucket.front();
+                bucket.pop_front();
+                --open_entries_;
+                if (!table_.closed(i) && table_.depth(i) == pushes) {
+                    index = i;
+                    return true;
+                }
+            }
+            by_pushes.pop_back();
+        }
+    }
+    return false;
+}
+
+void Search::note_bytes() {
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * 640 +
+                                            matcher_.bytes() + corrals_.bytes());
+}
+
+Outcome Search::run() {
+    // A search that outgrows the memory it may have stops as at its limits;
+    // its table goes with it.
+    try {
+        return search();
+    } catch (const std::bad_alloc&) {
+        out_of_memory_ = true;
+        return Outcome::Limit;
+    }
+}
+
+Outcome Search::search() {
+    rows_.clear();
+    b_.crates.each([&](int s) { rows_.push_back(s); });
+    matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
+    const int player = parent_reach_.run(b_.crates, b_.player);
+    const int h = matcher_.match(rows_, player);
+    if (h >= far) return Outcome::Exhausted;
+    pack_state(b_.crates, player, key_);
+    const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
+    table_.set_parent(root, StateTable::none);
+    table_.set_bound(root, h);
+    queue(root);
+    std::uint64_t pops = 0;
+    Outcome outcome = Outcome::Exhausted;
+    for (std::uint32_t i = 0; pop(i);) {
+        table_.close(i);
+        if (table_.bound(i) == 0) {
+            // Only a solved position has no pushes left to make.
+            goal_ = i;
+            outcome = Outcome::Found;
+            break;
+        }
+        if ((pops++ & 255) == 0) {
+            note_bytes();
+            if (std::chrono::steady_clock::now() >= deadline_) {
+                outcome = Outcome::Limit;
+                break;
+            }
+        }
+        if (!expand(i)) {
+            outcome = Outcome::Limit;
+            break;
+        }
+    }
+    note_bytes();
+    return outcome;
+}
+
+bool Search::expand(std::uint32_t index) {
+    unpack_state(table_.key(index), b_.crate_count, crates_, rows_);
+    const int player = table_.key(index)[b_.crate_count];
+    const int pushes = table_.depth(index) + 1;
+    const int parent_walks = table_.walks(index);
+    const int first = parent_reach_.run(crates_, player);
+    SquareSet fence, inside;
+    const Corrals::Verdict corral = corrals_.examine(crates_, parent_reach_, fence, inside);
+    if (corral == Corrals::Verdict::Deadlock) return true;
+    const bool only_into = corral == Corrals::Verdict::OnlyInto;
+    // Dead corrals: only one the last push touched can be new.
+    const int moved = table_.pushed_last(index);
+    if (corrals_.dead_fence(crates_, parent_reach_, first, moved)) return true;
+    // The parent's matching is only needed once a child is new; crates frozen
+    // on storage places are walls for it and its children's.
+    bool matched = false;
+    matcher_.stand(deadlocks_.frozen_on_targets(crates_));
+    std::uint64_t crate_hash = 0;
+    for (int s : rows_) crate_hash ^= crate_key(s);
+    if (pushes > 0xFFFF) return false;
+    // The children's index slots are cache misses more often than not: all
+    // are asked for before the first is needed.
+    children_.clear();
+    for (int row = 0; row < b_.crate_count; ++row) {
+        const int s = rows_[static_cast<std::size_t>(row)];
+        for (int d = 0; d < 4; ++d) {
+            const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
+            if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
+            if (only_into && !(fence.test(s) && inside.test(to))) continue;
+            SquareSet child = crates_;
+            child.reset(s);
+            child.set(to);
+            if (deadlocks_.frozen_off_target(to, child)) continue;
+            const int child_player = region_after_push(first, s, to, child);
+            const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
+            table_.prefetch(hash);
+            // Walks are kept only for the record (no order or test reads
+            // them); they saturate.
+            children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), 0xFFFF), hash});
+        }
+    }
+    for (const Child& m : children_) {
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack_state(child, m.player, key_);
+        const std::uint32_t old = table_.find(key_.data(), m.hash);
+        if (old != StateTable::none) {
+            // A closed state is final (the header's argument, step 2). An open one reached with
+            // fewer pushes takes them and is queued again under its new sum;
+            // the entry under its old one goes stale (pop skips it).
+            if (pushes >= table_.depth(old) || table_.closed(old)) continue;
+            table_.set_parent(old, index);
+            table_.set_depth(old, pushes);
+            table_.set_walks(old, m.walks);
+            queue(old);
+            continue;
+        }
+        if (!matched) matcher_.match(rows_, player), matched = true;
+        const int h = matcher_.after_crate_moved(m.row, m.from, m.to);
+        if (h >= far) continue;
+        // The order keys have sixteen bits; past them the search gives up
+        // rather than order wrongly.
+        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
+            return false;
+        const std::uint32_t fresh = table_.add(key_.data(), m.hash);
+        table_.set_parent(fresh, index);
+        table_.set_depth(fresh, pushes);
+        table_.set_walks(fresh, m.walks);
+        table_.set_bound(fresh, h);
+        queue(fresh);
+    }
+    return true;
+}
+
+// The lowest square of the player's reach after the push from s to `to`,
+// without a flood where the parent's reach tells it: nothing new joins
+// through s, and the crate on `to` cuts no path (the free squares around
+// `to` stay linked through its corners).
+int Search::region_after_push(int parent_first, int s, int to, const SquareSet& child) {
+    for (int d = 0; d < 4; ++d) {
+        const int t = b_.next(s, d);
+        if (t >= 0 && !child.test(t) && !parent_reach_.reached(t)) return child_reach_.run(child, s);
+    }
+    if (parent_reach_.reached(to)) {
+        if (to == parent_first) return child_reach_.run(child, s);
+        auto free = [&](int x) { return x >= 0 && !child.test(x); };
+        constexpr int ring[4] = {slot_up, slot_right, slot_down, slot_left};
+        int open = 0, links = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int a = ring[k], c = ring[(k + 1) % 4];
+            const int na = b_.next(to, a), nc = b_.next(to, c);
+            if (!free(na)) continue;
+            ++open;
+            if (!free(nc)) continue;
+            const int corner = b_.next(na, c) >= 0 ? b_.next(na, c) : b_.next(nc, a);
+            if (free(corner)) ++links;
+        }
+        if (open - links > 1) return child_reach_.run(child, s);
+    }
+    return std::min(parent_first, s);
+}
+
+std::vector<std::pair<int, int>> Search::pushes() const {
+    std::vector<std::pair<int, int>> out;
+    const int n = b_.crate_count;
+    for (std::uint32_t i = goal_; table_.parent(i) != StateTable::none; i = table_.parent(i)) {
+        const MovedCrate m = moved_crate(table_.key(table_.parent(i)), table_.key(i), n);
+        out.emplace_back(m.from, b_.slot_towards(m.from, m.to));
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace trulen::levels::solver

@@ -1,0 +1,107 @@
+// The search for the fewest pushes: A* over pushes.
+//
+// A state is the crates plus the player's region (named by its lowest
+// square): walking inside a region costs no push, so one state stands for
+// every square of it. A child is one push of a crate the region touches.
+// The open states wait in buckets by depth plus bound, and among equal sums
+// the deepest first, the earliest stored first within one depth: that tie
+// order reaches the goal with fewer expansions and decides nothing else.
+//
+// Keeps true:
+// 1. A stored state's depth is the fewest pushes to it found so far, and its
+//    parent link spells out a path of that many pushes from the start.
+// 2. Every open state has an entry in the bucket of its depth plus bound;
+//    an entry whose state is closed or has since got a smaller depth is
+//    stale and skipped when it comes up.
+// 3. The bound is consistent: a push lowers it by one at most (solver_bound),
+//    and it is 0 only where every crate stands on a storage place.
+//
+// Why the first solved state taken out has the fewest pushes:
+// 1. With a consistent bound, depth plus bound never falls along a path, so
+//    the states come out of the buckets in order of that sum.
+// 2. A state comes out with its fewest pushes (A* with a consistent bound):
+//    any shorter path to it would have a state still open with a smaller
+//    sum, which would have come out first. So a closed state is final: it is
+//    never improved, and never opened again. An open state reached with
+//    fewer pushes takes them and a new entry (step 2 above).
+// 3. The pruning removes no solution of fewest pushes: dead squares and
+//    frozen crates off storage places (solver_deadlock) and dead corrals
+//    (solver_corral) are positions no solution passes; corral pruning keeps
+//    at least one fewest-push solution (its argument is in solver_corral).
+//    A crate frozen on a storage place only makes the bound larger
+//    (solver_bound), never wrong.
+// 4. A solved state has bound 0, so its sum is its depth; when it comes out,
+//    every open state has a sum at least as large and, by 1, no path through
+//    them is shorter. Its depth is P, and its parent links are the pushes.
+// 5. When the buckets run empty without a solved state, no position reachable
+//    from the start (less the pruned ones, none of them on a solution) is
+//    solved: the level is unsolvable.
+//
+// Walks are kept only for the record; the fewest among the P-push solutions
+// are the moves search's (solver_meet).
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "solver/solver.h"
+#include "solver/solver_board.h"
+#include "solver/solver_bound.h"
+#include "solver/solver_corral.h"
+#include "solver/solver_deadlock.h"
+#include "solver/solver_table.h"
+
+namespace trulen::levels::solver {
+
+enum class Outcome { Found, Exhausted, Limit };
+
+class Search {
+public:
+    Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
+
+    Outcome run();
+    bool out_of_memory() const { return out_of_memory_; }
+    std::size_t states() const { return table_.size(); }
+    std::size_t peak_bytes() const { return peak_bytes_; }
+    // The pushes of the path found: (square of the crate, direction).
+    std::vector<std::pair<int, int>> pushes() const;
+
+private:
+
+    Outcome search();
+    bool expand(std::uint32_t index);
+    int region_after_push(int parent_first, int s, int to, const SquareSet& child);
+    void queue(std::uint32_t index);
+    void note_bytes();
+
+    const SolverBoard& b_;
+    SolveLimits limits_;
+    std::chrono::steady_clock::time_point deadline_;
+    Matcher matcher_;
+    Deadlocks deadlocks_;
+    Corrals corrals_;
+    StateTable table_;
+    // The open states by depth plus bound, then by depth, one bucket for
+    // each pair: the lowest sum first and among equals the deepest, within a
+    // bucket the earliest stored. An entry is stale once its state is closed
+    // or reached with fewer pushes.
+    std::vector<std::vector<std::deque<std::uint32_t>>> open_;
+    std::size_t open_entries_ = 0, lowest_ = 0;
+    bool pop(std::uint32_t& index);
+    Reach parent_reach_, child_reach_;
+    SquareSet crates_;         // of the state being expanded
+    std::vector<int> rows_;    // its crates' squares in rising order
+    std::vector<std::uint8_t> key_;
+    struct Child {
+        int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it
+        std::uint64_t hash;
+    };
+    std::vector<Child> children_;  // of the state being expanded
+    std::uint32_t goal_ = StateTable::none;
+    std::size_t peak_bytes_ = 0;
+    bool out_of_memory_ = false;
+};
+
+}  // namespace trulen::levels::solver
