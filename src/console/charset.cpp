@@ -107,7 +107,7 @@ Charset charset_for(const char* codeset) {
             break;
         }
         int glyph = code_point < 0 ? -1 : cp437_from_code_point(static_cast<std::uint32_t>(code_point));
-        set.glyph[static_cast<std::size_t>(b)] = glyph < 0 ? 0 : static_cast<std::uint8_t>(glyph);
+        set.glyph[b] = glyph < 0 ? 0 : static_cast<std::uint8_t>(glyph);
     }
     ::iconv_close(read_back);
     return set;

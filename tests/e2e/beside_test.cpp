@@ -60,7 +60,7 @@ int origin_row(const Size& s) { return s.rows > 25 ? (s.rows - 25) / 2 : 0; }
 ::testing::AssertionResult outside_the_picture(const PtySession& game, const Size& size, int steps, int pushes) {
     std::vector<std::string> left(25);
     if (size.beside) {
-        for (const SideLine& line : help) left[static_cast<std::size_t>(line.row - 1)] = line.text;
+        for (const SideLine& line : help) left[line.row - 1] = line.text;
         left[19] = counts_line("Schritte", steps);
         left[20] = counts_line("Schuebe", pushes);
     }

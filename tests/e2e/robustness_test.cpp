@@ -205,7 +205,7 @@ TEST(TerminalSafety, HostileNamesShowAsGlyphsAndNeverReachTheTerminalAsControls)
     const std::array<int, 4> ranked = {0, 1, 3, 2};
     ASSERT_TRUE(shows_text_at(game, 1, 2 + 4, " 4. ")) << game.dump();
     for (int place = 1; place <= 4; ++place) {
-        const HostileName& n = names[static_cast<std::size_t>(ranked[static_cast<std::size_t>(place - 1)])];
+        const HostileName& n = names[ranked[place - 1]];
         EXPECT_EQ(game.text_at(1, 2 + place, 4), " " + std::to_string(place) + ". ") << game.dump();
         std::u32string shown = cells(game, 5, 2 + place, 10);
         EXPECT_EQ(shown, n.glyphs) << "place " << place << ": " << printable(shown) << "\n" << game.dump();
@@ -215,7 +215,7 @@ TEST(TerminalSafety, HostileNamesShowAsGlyphsAndNeverReachTheTerminalAsControls)
     ASSERT_TRUE(log_in_new_player(game, "Neu", "1234"));
     // Level 1's top three at column 24, rows 6 to 8, best score first.
     for (int place = 1; place <= 3; ++place) {
-        const HostileName& n = names[static_cast<std::size_t>(ranked[static_cast<std::size_t>(place - 1)])];
+        const HostileName& n = names[ranked[place - 1]];
         std::u32string shown = cells(game, 24, 5 + place, 10);
         EXPECT_EQ(shown, n.glyphs) << "place " << place << ": " << printable(shown) << "\n" << game.dump();
         EXPECT_EQ(game.text_at(34, 5 + place, 6), "   " + std::to_string(n.record.best_level_one)) << game.dump();

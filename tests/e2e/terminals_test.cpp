@@ -32,7 +32,7 @@ void PrintTo(const Placed& p, std::ostream* out) { *out << p.columns << " x " <<
     auto expected = [&](int column, int row) -> char32_t {
         int c = column - at.first_column, r = row - at.first_row;
         if (c < 0 || c >= title_columns || r < 0 || r >= title_rows) return U' ';
-        char glyph = TitlePicture[static_cast<std::size_t>(r)][c];
+        char glyph = TitlePicture[r][c];
         return glyph == '|' ? wall_shown : static_cast<char32_t>(glyph);
     };
     auto whole = [&] {

@@ -217,7 +217,7 @@ TEST_F(PlayersFlow, GameScreenPanelCellForCell) {
         "                       Zehn Buchs   300",
         "                             Dora   250",
     };
-    for (int row = 1; row <= 8; ++row) EXPECT_EQ(screen_line(row), expected[static_cast<std::size_t>(row - 1)]) << row;
+    for (int row = 1; row <= 8; ++row) EXPECT_EQ(screen_line(row), expected[row - 1]) << row;
     for (int row = 9; row <= 17; ++row) EXPECT_EQ(screen_line(row), "") << row;
     EXPECT_EQ(screen_line(18), "  Eva                    *********");
     EXPECT_EQ(screen_line(19), "                         *       *");

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Start, StartWithFiles, ::testing::ValuesIn(start_cases)
 
 std::vector<LevelRecord> fifty_with_startless(int level) {
     std::vector<LevelRecord> levels(50, good_level());
-    levels[static_cast<std::size_t>(level - 1)] = startless_level();
+    levels[level - 1] = startless_level();
     return levels;
 }
 

@@ -86,7 +86,7 @@ TEST_F(TitleDemo, TitlePictureCellForCell) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(title_rows));
     for (int row = 0; row < title_rows; ++row) {
         ASSERT_EQ(std::strlen(TitlePicture[row]), static_cast<std::size_t>(title_columns)) << "row " << row + 1;
-        EXPECT_EQ(title->row_text(row), expected[static_cast<std::size_t>(row)] + " ") << "row " << row + 1;
+        EXPECT_EQ(title->row_text(row), expected[row] + " ") << "row " << row + 1;
         EXPECT_EQ(title->cell(title_columns, row), ' ') << "column 40, row " << row + 1;
     }
     EXPECT_EQ(trimmed_row(*title, 25), "");

@@ -78,7 +78,7 @@ std::vector<std::string> screen_lines() {
     return lines;
 }
 
-std::string screen_line(int row) { return screen_lines()[static_cast<std::size_t>(row - 1)]; }
+std::string screen_line(int row) { return screen_lines()[row - 1]; }
 
 std::string screen_picture() {
     std::vector<std::string> lines = screen_lines();

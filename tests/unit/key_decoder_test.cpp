@@ -494,7 +494,7 @@ TEST(SingleByteKeys, EachByteTypesTheGlyphItIsDrawnFor) {
         Charset set = charset_for(codeset);
         int typed = 0;
         for (int b = 0xa0; b < 0x100; ++b) {
-            std::uint8_t glyph = set.glyph[static_cast<std::size_t>(b)];
+            std::uint8_t glyph = set.glyph[b];
             if (glyph == 0) continue;
             ++typed;
             if (glyph != 178) {
@@ -502,7 +502,7 @@ TEST(SingleByteKeys, EachByteTypesTheGlyphItIsDrawnFor) {
             }
         }
         for (int glyph = 128; glyph < 256; ++glyph) {
-            std::uint8_t b = set.byte[static_cast<std::size_t>(glyph)];
+            std::uint8_t b = set.byte[glyph];
             if (b >= 0xa0) {
                 EXPECT_EQ(set.glyph[b], glyph) << "glyph " << glyph << " is drawn as byte " << int(b);
             }

@@ -222,7 +222,7 @@ TEST(LevelRead, LevelsAreRecordsByIndex) {
     for (int level : {1, 2, 25, 49, 50}) {
         LevelRecord record;
         read_level_record(static_cast<std::int16_t>(level), record);
-        EXPECT_EQ(record, levels[static_cast<std::size_t>(level - 1)]) << "level " << level;
+        EXPECT_EQ(record, levels[level - 1]) << "level " << level;
     }
     int status = -1;
     try {

@@ -54,7 +54,7 @@ public:
     }
 
     char32_t at(int column, int row) const { return terminal_at(column + origin_column_, row + origin_row_); }
-    char32_t terminal_at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    char32_t terminal_at(int column, int row) const { return cells_[row * columns_ + column]; }
     int column() const { return column_ - origin_column_; }
     int row() const { return row_ - origin_row_; }
     int terminal_column() const { return column_; }
@@ -143,7 +143,7 @@ private:
             else
                 faults.push_back("text scrolled the terminal");
         }
-        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = cp;
+        cells_[row_ * columns_ + column_] = cp;
         if (column_ + 1 < columns_)
             ++column_;
         else

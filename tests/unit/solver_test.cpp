@@ -79,8 +79,8 @@ Reference reference_search(const TextLevel& level) {
         const int at = static_cast<int>(board.find_first_of("@+"));
         const int row = at / iw, col = at % iw;
         const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
-        auto cell = [&](int y, int x) -> char { return y < 0 || y >= h || x < 0 || x >= iw ? '#' : board[static_cast<std::size_t>(y * iw + x)]; };
-        auto put = [&](std::string& b, int y, int x, char ch) { b[static_cast<std::size_t>(y * iw + x)] = ch; };
+        auto cell = [&](int y, int x) -> char { return y < 0 || y >= h || x < 0 || x >= iw ? '#' : board[y * iw + x]; };
+        auto put = [&](std::string& b, int y, int x, char ch) { b[y * iw + x] = ch; };
         auto ground = [](char ch) { return ch == '.' || ch == '*' || ch == '+'; };
         for (int d = 0; d < 4; ++d) {
             const int y = row + dr[d], x = col + dc[d];
@@ -95,7 +95,7 @@ Reference reference_search(const TextLevel& level) {
                 ++c.first;
             }
             put(next, y, x, ground(ahead) ? '+' : '@');
-            put(next, row, col, ground(board[static_cast<std::size_t>(at)]) ? '.' : ' ');
+            put(next, row, col, ground(board[at]) ? '.' : ' ');
             auto found = best.find(next);
             if (found != best.end() && found->second <= c) continue;
             best[next] = c;
@@ -190,16 +190,16 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
     for (int y = 1; y <= h; ++y)
         for (int x = 1; x <= w; ++x)
             if (rng() % shape.wall_one_in != 0) {
-                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                rows[y][x] = ' ';
                 floor.emplace_back(y, x);
             }
     if (static_cast<int>(floor.size()) < 2 * crates + 1) return {};
     std::shuffle(floor.begin(), floor.end(), rng);
-    auto put = [&](std::size_t k, char ch) { rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = ch; };
+    auto put = [&](std::size_t k, char ch) { rows[floor[k].first][floor[k].second] = ch; };
     for (int k = 0; k < crates; ++k) put(static_cast<std::size_t>(k), '$');
     for (int k = 0; k < crates; ++k) {
         const std::size_t at = static_cast<std::size_t>(rng() % shape.free_one_in != 0 ? k : crates + k);
-        put(at, rows[static_cast<std::size_t>(floor[at].first)][static_cast<std::size_t>(floor[at].second)] == '$' ? '*' : '.');
+        put(at, rows[floor[at].first][floor[at].second] == '$' ? '*' : '.');
     }
     put(static_cast<std::size_t>(2 * crates), '@');
     return rows;
@@ -262,13 +262,13 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         for (int y = 1; y <= h; ++y)
             for (int x = 1; x <= w; ++x)
                 if (rng() % 4 != 0) {
-                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = ' ';
+                    rows[y][x] = ' ';
                     floor.emplace_back(y, x);
                 }
         if (floor.size() < 3) continue;
         std::shuffle(floor.begin(), floor.end(), rng);
         const char marks[3] = {'$', '.', '@'};
-        for (std::size_t k = 0; k < 3; ++k) rows[static_cast<std::size_t>(floor[k].first)][static_cast<std::size_t>(floor[k].second)] = marks[k];
+        for (std::size_t k = 0; k < 3; ++k) rows[floor[k].first][floor[k].second] = marks[k];
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         solver::SolverBoard b;
@@ -285,7 +285,7 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
         if (ref.solved) {
             ++solvable;
             EXPECT_EQ(bound, ref.pushes) << format_level(level);
-            above_pull += bound > b.push_distance[0][static_cast<std::size_t>(crate)];
+            above_pull += bound > b.push_distance[0][crate];
         } else {
             EXPECT_GE(bound, solver::far) << format_level(level);
         }
@@ -481,7 +481,7 @@ TEST_P(Corral, KeepsOnlyThePushesIntoTheCorralToOpenFirst) {
     if (c.verdict != solver::Corrals::Verdict::OnlyInto) return;
     auto squares = [&](const std::vector<std::pair<int, int>>& cells) {
         SquareSet set;
-        for (auto [r, col] : cells) set.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
+        for (auto [r, col] : cells) set.set(b.floor.square_at[r * b.floor.width + col]);
         return set;
     };
     EXPECT_TRUE(fence == squares(c.fence));
@@ -585,7 +585,7 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
     solver::SolverBoard b;
     ASSERT_TRUE(solver::build_board(level, b).ready());
     SquareSet expected;
-    for (auto [r, col] : c.standing) expected.set(b.floor.square_at[static_cast<std::size_t>(r * b.floor.width + col)]);
+    for (auto [r, col] : c.standing) expected.set(b.floor.square_at[r * b.floor.width + col]);
     solver::Deadlocks deadlocks(b);
     const SquareSet standing = deadlocks.frozen_on_targets(b.crates);
     EXPECT_TRUE(standing == expected);
@@ -692,7 +692,7 @@ struct MirrorKind {
 std::vector<std::string> mirrored_room(std::mt19937& rng, const MirrorKind& kind) {
     const int w = 2 * kind.half_width + 1, h = kind.both_axes ? 2 * kind.half_height + 1 : kind.half_height;
     std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
-    auto cell = [&](int y, int x) -> char& { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; };
+    auto cell = [&](int y, int x) -> char& { return rows[y][x]; };
     const int qh = kind.both_axes ? kind.half_height + 1 : h;
     // The quarter (or half) with its axis column and row: walls, then one
     // crate and one storage place that the mirrors copy.
@@ -717,9 +717,9 @@ std::vector<std::string> mirrored_room(std::mt19937& rng, const MirrorKind& kind
     if (rng() % 4 == 0) {
         const auto [y, x] = floor[0];
         for (int k = 2; k < static_cast<int>(floor.size()); ++k)
-            if (cell(floor[static_cast<std::size_t>(k)].first, w + 1 - floor[static_cast<std::size_t>(k)].second) == ' ') {
+            if (cell(floor[k].first, w + 1 - floor[k].second) == ' ') {
                 cell(y, w + 1 - x) = ' ';
-                cell(floor[static_cast<std::size_t>(k)].first, w + 1 - floor[static_cast<std::size_t>(k)].second) = '$';
+                cell(floor[k].first, w + 1 - floor[k].second) = '$';
                 break;
             }
     }

@@ -62,7 +62,7 @@ Grid make_room(Random& rng, int bw, int bh) {
     Grid g(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '#'));
     for (int by = 0; by < bh; ++by) {
         for (int bx = 0; bx < bw; ++bx) {
-            const char* t = templates[static_cast<std::size_t>(rng.below(static_cast<int>(templates.size())))];
+            const char* t = templates[rng.below(static_cast<int>(templates.size()))];
             const int turn = rng.below(4), mirror = rng.below(2);
             for (int y = 0; y < 3; ++y) {
                 for (int x = 0; x < 3; ++x) {
@@ -72,7 +72,7 @@ Grid make_room(Random& rng, int bw, int bh) {
                         sx = nx;
                         sy = ny;
                     }
-                    g[static_cast<std::size_t>(1 + 3 * by + y)][static_cast<std::size_t>(1 + 3 * bx + x)] = t[sy * 3 + sx];
+                    g[1 + 3 * by + y][1 + 3 * bx + x] = t[sy * 3 + sx];
                 }
             }
         }
@@ -82,7 +82,7 @@ Grid make_room(Random& rng, int bw, int bh) {
 
 bool floor_at(const Grid& g, int r, int c) {
     return r >= 0 && r < static_cast<int>(g.size()) && c >= 0 && c < static_cast<int>(g[0].size()) &&
-           g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] != '#';
+           g[r][c] != '#';
 }
 
 // Fills dead ends, which only waste the player's steps, and checks the rest.
@@ -95,7 +95,7 @@ bool tidy_room(Grid& g, SquareGraph& floor) {
                 if (!floor_at(g, r, c)) continue;
                 const int open = floor_at(g, r - 1, c) + floor_at(g, r + 1, c) + floor_at(g, r, c - 1) + floor_at(g, r, c + 1);
                 if (open <= 1) {
-                    g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '#';
+                    g[r][c] = '#';
                     changed = true;
                 }
             }
@@ -161,9 +161,9 @@ void each_pull(const SquareGraph& f, const Reach& reach, const SquareSet& crates
                Visit&& visit) {
     for (int c : crate_list) {
         for (int d = 0; d < 4; ++d) {
-            const int p = f.next[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)];
+            const int p = f.next[c][d];
             if (p < 0 || !reach.reached(p)) continue;
-            const int q = f.next[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)];
+            const int q = f.next[p][d];
             if (q < 0 || crates.test(q)) continue;
             visit(c, d, p, q);
         }
@@ -180,9 +180,9 @@ Candidate farthest_start(const SquareGraph& f, const std::vector<int>& targets, 
     std::vector<PullState> states;
     std::unordered_map<std::pair<SquareSet, int>, int, CratesHash> seen;
     std::vector<int> by_cell(static_cast<std::size_t>(f.size()));
-    for (int i = 0; i < f.size(); ++i) by_cell[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < f.size(); ++i) by_cell[i] = i;
     std::sort(by_cell.begin(), by_cell.end(), [&](int a, int b) {
-        return f.cell[static_cast<std::size_t>(a)] < f.cell[static_cast<std::size_t>(b)];
+        return f.cell[a] < f.cell[b];
     });
     // Solved, the player may stand in any region the stored crates leave.
     for (int at : by_cell) {
@@ -301,10 +301,10 @@ TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& t
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
     std::vector<char> target(static_cast<std::size_t>(f.size()), 0);
-    for (int t : targets) target[static_cast<std::size_t>(t)] = 1;
+    for (int t : targets) target[t] = 1;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
-            const int at = f.square_at[static_cast<std::size_t>(r * w + c)];
+            const int at = f.square_at[r * w + c];
             char ch = ' ';
             if (!floor_at(g, r, c)) {
                 // A wall shows only where it borders the floor, so the room keeps its shape.
@@ -315,13 +315,13 @@ TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& t
             } else if (at < 0) {
                 ch = ' ';
             } else if (crates.test(at)) {
-                ch = target[static_cast<std::size_t>(at)] ? '*' : '$';
+                ch = target[at] ? '*' : '$';
             } else if (at == player) {
-                ch = target[static_cast<std::size_t>(at)] ? '+' : '@';
-            } else if (target[static_cast<std::size_t>(at)]) {
+                ch = target[at] ? '+' : '@';
+            } else if (target[at]) {
                 ch = '.';
             }
-            out[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = ch;
+            out[r][c] = ch;
         }
     TextLevel level;
     level.rows = out;
@@ -340,11 +340,11 @@ Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vec
     // The board's square 0 is where the player stands, which gives the
     // offset of its text in the room.
     const int bw = b.floor.width;
-    const int row_shift = f.cell[static_cast<std::size_t>(player)] / f.width - b.floor.cell[0] / bw;
-    const int column_shift = f.cell[static_cast<std::size_t>(player)] % f.width - b.floor.cell[0] % bw;
+    const int row_shift = f.cell[player] / f.width - b.floor.cell[0] / bw;
+    const int column_shift = f.cell[player] % f.width - b.floor.cell[0] % bw;
     auto to_room = [&](int s) {
-        const int cell = b.floor.cell[static_cast<std::size_t>(s)];
-        return f.square_at[static_cast<std::size_t>((cell / bw + row_shift) * f.width + cell % bw + column_shift)];
+        const int cell = b.floor.cell[s];
+        return f.square_at[(cell / bw + row_shift) * f.width + cell % bw + column_shift];
     };
     Candidate c = deep_start(b, beam, max_states);
     if (c.player < 0) return c;
@@ -390,11 +390,11 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             if (floor_at(g, at / w, at % w)) cells.push_back(at);
         std::vector<int> targets;
         while (static_cast<int>(targets.size()) < options.crates) {
-            const int at = cells[static_cast<std::size_t>(rng.below(static_cast<int>(cells.size())))];
+            const int at = cells[rng.below(static_cast<int>(cells.size()))];
             if (std::find(targets.begin(), targets.end(), at) == targets.end()) targets.push_back(at);
         }
         std::vector<int> target_squares;
-        for (int t : targets) target_squares.push_back(f.square_at[static_cast<std::size_t>(t)]);
+        for (int t : targets) target_squares.push_back(f.square_at[t]);
         const Candidate c = options.beam > 0
                                 ? deep_start_in_room(g, f, target_squares, options.beam, options.max_pull_states)
                                 : farthest_start(f, target_squares, options.max_pull_states);
@@ -412,17 +412,17 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             Grid used = g;
             std::vector<char> touched(static_cast<std::size_t>(static_cast<int>(g.size()) * w), 0);
             std::vector<int> boxes;
-            c.crates.each([&](int s) { boxes.push_back(f.cell[static_cast<std::size_t>(s)]); });
-            for (int b : boxes) touched[static_cast<std::size_t>(b)] = 1;
-            const int start = f.cell[static_cast<std::size_t>(c.player)];
+            c.crates.each([&](int s) { boxes.push_back(f.cell[s]); });
+            for (int b : boxes) touched[b] = 1;
+            const int start = f.cell[c.player];
             int player = start;
-            touched[static_cast<std::size_t>(player)] = 1;
+            touched[player] = 1;
             for (char m : r.solution) {
                 const int d = offset_of(m, w);
                 player += d;
-                touched[static_cast<std::size_t>(player)] = 1;
+                touched[player] = 1;
                 for (int& b : boxes)
-                    if (b == player) b += d, touched[static_cast<std::size_t>(b)] = 1;
+                    if (b == player) b += d, touched[b] = 1;
             }
             // A crate that starts stored and never moves is only in the way: it becomes wall.
             std::vector<int> kept_targets;
@@ -430,17 +430,17 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
             for (int t : targets) {
                 // The player stands where a pushed crate stood, so a crate he never
                 // reaches has never moved.
-                const int square = f.square_at[static_cast<std::size_t>(t)];
+                const int square = f.square_at[t];
                 const bool idle = c.crates.test(square) && !player_visited(r.solution, start, w, t);
                 if (idle) {
                     kept.reset(square);
-                    touched[static_cast<std::size_t>(t)] = 0;
+                    touched[t] = 0;
                 } else {
                     kept_targets.push_back(square);
                 }
             }
             for (int at = 0; at < static_cast<int>(g.size()) * w; ++at)
-                if (!touched[static_cast<std::size_t>(at)]) used[static_cast<std::size_t>(at / w)][static_cast<std::size_t>(at % w)] = '#';
+                if (!touched[at]) used[at / w][at % w] = '#';
             TextLevel tight = to_text(used, f, kept_targets, kept, c.player);
             const SolveResult again = solve(tight, limits);
             if (again.status == SolveStatus::Solved && again.moves_optimal && again.pushes == r.pushes) {
@@ -477,8 +477,8 @@ bool pull_start(const TextLevel& solved, int beam, std::uint64_t max_states, Tex
         for (char& ch : row) ch = ch == '*' || ch == '+' ? '.' : ch == '$' || ch == '@' ? ' ' : ch;
     }
     auto put = [&](int s, char plain, char stored) {
-        const int cell = b.floor.cell[static_cast<std::size_t>(s)];
-        char& ch = t.rows[static_cast<std::size_t>(cell / b.floor.width)][static_cast<std::size_t>(cell % b.floor.width)];
+        const int cell = b.floor.cell[s];
+        char& ch = t.rows[cell / b.floor.width][cell % b.floor.width];
         ch = ch == '.' ? stored : plain;
     };
     c.crates.each([&](int s) { put(s, '$', '*'); });

@@ -236,7 +236,7 @@ bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelE
     for (std::size_t i = 0; i < all.size(); ++i)
         by_number[all[i].number > 0 ? static_cast<std::size_t>(all[i].number) : i + 1] = &all[i];
     for (const LevelError& e : refused)
-        if (e.number > 0) refused_by_number[static_cast<std::size_t>(e.number)] = &e;
+        if (e.number > 0) refused_by_number[e.number] = &e;
     std::size_t count = 0;
     if (!by_number.empty()) count = by_number.rbegin()->first;
     if (!refused_by_number.empty()) count = std::max(count, refused_by_number.rbegin()->first);

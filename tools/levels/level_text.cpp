@@ -224,12 +224,12 @@ std::optional<LevelError> validate(const TextLevel& level) {
         const std::string& row = level.rows[e.top + r];
         for (int c = 0; c < e.width; ++c) {
             std::size_t at = static_cast<std::size_t>(e.left + c);
-            grid[static_cast<std::size_t>((r + 1) * w + c + 1)] = at < row.size() ? row[at] : ' ';
+            grid[(r + 1) * w + c + 1] = at < row.size() ? row[at] : ' ';
         }
     }
     std::vector<int> stack{(pr - e.top + 1) * w + (pc - e.left + 1)};
     std::vector<bool> seen(grid.size(), false);
-    seen[static_cast<std::size_t>(stack.back())] = true;
+    seen[stack.back()] = true;
     while (!stack.empty()) {
         int at = stack.back();
         stack.pop_back();
@@ -238,8 +238,8 @@ std::optional<LevelError> validate(const TextLevel& level) {
             return error(std::clamp(r - 1, 0, e.height - 1) + e.top,
                          "the walls do not close the player in");
         for (int next : {at - w, at + w, at - 1, at + 1}) {
-            if (seen[static_cast<std::size_t>(next)] || grid[static_cast<std::size_t>(next)] == '#') continue;
-            seen[static_cast<std::size_t>(next)] = true;
+            if (seen[next] || grid[next] == '#') continue;
+            seen[next] = true;
             stack.push_back(next);
         }
     }
@@ -257,9 +257,9 @@ LevelRecord encode_rows(const std::vector<std::string>& rows, int left, int top)
     Board b{};
     int start_column = 0, start_row = 0;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const std::string& row = rows[static_cast<std::size_t>(r)];
+        const std::string& row = rows[r];
         for (int c = 0; c < static_cast<int>(row.size()); ++c) {
-            const char ch = row[static_cast<std::size_t>(c)];
+            const char ch = row[c];
             const int column = left + c + 1, board_row = top + r + 1;
             if (column < 1 || column > area_columns || board_row < 1 || board_row > area_rows) continue;
             CellCode code = Floor;

@@ -10,8 +10,8 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     int w = 0;
     for (const auto& row : rows) w = std::max(w, static_cast<int>(row.size()));
     auto wall = [&](int r, int c) {
-        const std::string& row = rows[static_cast<std::size_t>(r)];
-        return c < static_cast<int>(row.size()) && row[static_cast<std::size_t>(c)] == '#';
+        const std::string& row = rows[r];
+        return c < static_cast<int>(row.size()) && row[c] == '#';
     };
     out = SquareGraph{};
     out.width = w;
@@ -19,7 +19,7 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     out.square_at.assign(static_cast<std::size_t>(h * w), -1);
     if (start_row < 0 || start_row >= h || start_column < 0 || start_column >= w) return FloorProblem::Open;
     out.cell.push_back(start_row * w + start_column);
-    out.square_at[static_cast<std::size_t>(out.cell[0])] = 0;
+    out.square_at[out.cell[0]] = 0;
     for (std::size_t k = 0; k < out.cell.size(); ++k) {
         const int r = out.cell[k] / w, c = out.cell[k] % w;
         for (int d = 0; d < 4; ++d) {
@@ -28,19 +28,19 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
             if (nr < 0 || nr >= h || nc < 0 || nc >= w) return FloorProblem::Open;
             if (wall(nr, nc)) continue;
             const int cell = nr * w + nc;
-            if (out.square_at[static_cast<std::size_t>(cell)] >= 0) continue;
+            if (out.square_at[cell] >= 0) continue;
             if (out.size() >= max_squares) return FloorProblem::TooLarge;
-            out.square_at[static_cast<std::size_t>(cell)] = out.size();
+            out.square_at[cell] = out.size();
             out.cell.push_back(cell);
         }
     }
     out.next.assign(out.cell.size(), {-1, -1, -1, -1});
     for (int i = 0; i < out.size(); ++i) {
-        const int cell = out.cell[static_cast<std::size_t>(i)];
+        const int cell = out.cell[i];
         for (int d = 0; d < 4; ++d) {
             const Step step = step_of(direction_of_slot(d));
-            out.next[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] =
-                static_cast<std::int16_t>(out.square_at[static_cast<std::size_t>(cell + step.row * w + step.column)]);
+            out.next[i][d] =
+                static_cast<std::int16_t>(out.square_at[cell + step.row * w + step.column]);
         }
     }
     return FloorProblem::None;
@@ -54,17 +54,17 @@ int Reach::run(const SquareSet& blocked, int from) {
     ++stamp_;
     int head = 0, first = from;
     tail_ = 0;
-    queue_[static_cast<std::size_t>(tail_++)] = static_cast<std::uint8_t>(from);
-    seen_[static_cast<std::size_t>(from)] = stamp_;
-    dist_[static_cast<std::size_t>(from)] = 0;
+    queue_[tail_++] = static_cast<std::uint8_t>(from);
+    seen_[from] = stamp_;
+    dist_[from] = 0;
     while (head < tail_) {
-        const int s = queue_[static_cast<std::size_t>(head++)];
+        const int s = queue_[head++];
         for (int d = 0; d < 4; ++d) {
-            const int t = floor_.next[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)];
-            if (t < 0 || seen_[static_cast<std::size_t>(t)] == stamp_ || blocked.test(t)) continue;
-            seen_[static_cast<std::size_t>(t)] = stamp_;
-            dist_[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(dist_[static_cast<std::size_t>(s)] + 1);
-            queue_[static_cast<std::size_t>(tail_++)] = static_cast<std::uint8_t>(t);
+            const int t = floor_.next[s][d];
+            if (t < 0 || seen_[t] == stamp_ || blocked.test(t)) continue;
+            seen_[t] = stamp_;
+            dist_[t] = static_cast<std::uint16_t>(dist_[s] + 1);
+            queue_[tail_++] = static_cast<std::uint8_t>(t);
             if (t < first) first = t;
         }
     }

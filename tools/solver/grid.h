@@ -31,9 +31,9 @@ constexpr Direction direction_of_slot(int d) {
 
 struct SquareSet {
     std::array<std::uint64_t, 4> w{};
-    bool test(int i) const { return (w[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1; }
-    void set(int i) { w[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63); }
-    void reset(int i) { w[static_cast<std::size_t>(i >> 6)] &= ~(std::uint64_t{1} << (i & 63)); }
+    bool test(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
+    void set(int i) { w[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    void reset(int i) { w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
     bool operator==(const SquareSet&) const = default;
     SquareSet& operator|=(const SquareSet& o) {
         for (std::size_t k = 0; k < 4; ++k) w[k] |= o.w[k];
@@ -47,7 +47,7 @@ struct SquareSet {
     template <class F>
     void each(F&& f) const {
         for (int k = 0; k < 4; ++k)
-            for (std::uint64_t x = w[static_cast<std::size_t>(k)]; x; x &= x - 1) f(k * 64 + __builtin_ctzll(x));
+            for (std::uint64_t x = w[k]; x; x &= x - 1) f(k * 64 + __builtin_ctzll(x));
     }
 };
 
@@ -85,8 +85,8 @@ public:
     explicit Reach(const SquareGraph& floor);
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
-    bool reached(int s) const { return seen_[static_cast<std::size_t>(s)] == stamp_; }
-    int distance(int s) const { return dist_[static_cast<std::size_t>(s)]; }
+    bool reached(int s) const { return seen_[s] == stamp_; }
+    int distance(int s) const { return dist_[s]; }
     // Reached squares in the order found (nearest first).
     const std::vector<std::uint8_t>& order() const { return queue_; }
     int count() const { return tail_; }

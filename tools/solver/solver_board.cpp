@@ -10,8 +10,8 @@ BoardBuilt build_board(const TextLevel& level, SolverBoard& b) {
     const int h = static_cast<int>(t.rows.size());
     int pr = -1, pc = -1;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < static_cast<int>(t.rows[static_cast<std::size_t>(r)].size()); ++c) {
-            const char ch = t.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        for (int c = 0; c < static_cast<int>(t.rows[r].size()); ++c) {
+            const char ch = t.rows[r][c];
             if (ch == '@' || ch == '+') pr = r, pc = c;
         }
     switch (flood_floor(t.rows, pr, pc, b.floor)) {
@@ -21,26 +21,26 @@ BoardBuilt build_board(const TextLevel& level, SolverBoard& b) {
     }
     const SquareGraph& f = b.floor;
     auto at = [&](int cell) -> char {
-        const std::string& row = t.rows[static_cast<std::size_t>(cell / f.width)];
+        const std::string& row = t.rows[cell / f.width];
         const int c = cell % f.width;
-        return c < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(c)] : ' ';
+        return c < static_cast<int>(row.size()) ? row[c] : ' ';
     };
     for (int i = 0; i < f.size(); ++i) {
-        const char ch = at(f.cell[static_cast<std::size_t>(i)]);
+        const char ch = at(f.cell[i]);
         if (ch == '.' || ch == '*' || ch == '+') b.targets.set(i), b.target_list.push_back(i);
         if (ch == '$' || ch == '*') b.crates.set(i), ++b.crate_count;
     }
     b.player = 0;
     // A crate or storage place outside the player's room can never be used.
     for (int cell = 0; cell < f.width * f.height; ++cell)
-        if (f.square_at[static_cast<std::size_t>(cell)] < 0 && (at(cell) == '$' || at(cell) == '.'))
+        if (f.square_at[cell] < 0 && (at(cell) == '$' || at(cell) == '.'))
             return unsolvable("a crate or storage place outside the player's room");
     if (static_cast<int>(b.target_list.size()) != b.crate_count) return invalid("crates and storage places differ in number");
     b.live.assign(static_cast<std::size_t>(f.size()), 0);
     pull_distances(b, b.push_distance);
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < f.size(); ++s)
-            if (dist[static_cast<std::size_t>(s)] < far) b.live[static_cast<std::size_t>(s)] = 1;
+            if (dist[s] < far) b.live[s] = 1;
     player_distances(b, SquareSet{}, b.with_player);
     bool stuck = false;
     b.crates.each([&](int s) { stuck = stuck || !b.is_live(s); });
@@ -54,14 +54,14 @@ void pull_distances(const SolverBoard& b, std::vector<std::vector<int>>& out) {
     for (std::size_t k = 0; k < b.target_list.size(); ++k) {
         std::vector<int>& dist = out[k];
         std::vector<int> queue{b.target_list[k]};
-        dist[static_cast<std::size_t>(queue[0])] = 0;
+        dist[queue[0]] = 0;
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const int s = queue[q];
             for (int d = 0; d < 4; ++d) {
                 // Pulling from s to p needs a square for the player one further.
                 const int p = b.next(s, d);
-                if (p < 0 || dist[static_cast<std::size_t>(p)] != far || b.next(p, d) < 0) continue;
-                dist[static_cast<std::size_t>(p)] = dist[static_cast<std::size_t>(s)] + 1;
+                if (p < 0 || dist[p] != far || b.next(p, d) < 0) continue;
+                dist[p] = dist[s] + 1;
                 queue.push_back(p);
             }
         }
@@ -93,7 +93,7 @@ void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable&
             const int start = next(s, d);
             if (start < 0 || piece[start] != PushTable::cut_off) continue;
             reach.run(walls, start);
-            for (int k = 0; k < reach.count(); ++k) piece[reach.order()[static_cast<std::size_t>(k)]] = static_cast<std::uint8_t>(d);
+            for (int k = 0; k < reach.count(); ++k) piece[reach.order()[k]] = static_cast<std::uint8_t>(d);
         }
     }
     // Backwards from each storage place over (crate square, piece).
@@ -111,7 +111,7 @@ void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushT
     };
     constexpr int m = PushTable::pieces;
     dist.assign(static_cast<std::size_t>(n) * m, far);
-    for (int d = 0; d < m; ++d) dist[static_cast<std::size_t>(root * m + d)] = 0;
+    for (int d = 0; d < m; ++d) dist[root * m + d] = 0;
     if (blocked.test(root)) return;
     // The root's pieces, each under its name (the lowest side it touches).
     queue.clear();
@@ -119,7 +119,7 @@ void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushT
         if (next(root, d) >= 0 && pieces.side(root, next(root, d)) == d) queue.push_back(root * m + d);
     for (std::size_t q = 0; q < queue.size(); ++q) {
         const int y = queue[q] / m, piece = queue[q] % m;
-        const int here = dist[static_cast<std::size_t>(queue[q])];
+        const int here = dist[queue[q]];
         for (int e = 0; e < 4; ++e) {
             // The one push between the crate on y, the player in `piece`, and
             // the crate on the square x on side e: towards the root it was
@@ -147,7 +147,7 @@ void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushT
     for (int s = 0; s < n; ++s)
         for (int d = 0; d < 4; ++d) {
             const int t = next(s, d);
-            if (t >= 0) dist[static_cast<std::size_t>(s * m + d)] = dist[static_cast<std::size_t>(s * m + pieces.side(s, t))];
+            if (t >= 0) dist[s * m + d] = dist[s * m + pieces.side(s, t)];
         }
 }
 

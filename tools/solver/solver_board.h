@@ -46,9 +46,9 @@ struct PushTable {
     std::vector<std::uint8_t> sides;            // [crate square * size + player square]: the piece's name
     std::vector<std::vector<int>> distance;     // [storage place][square * pieces + piece], `far` when none
     int size = 0;
-    int side(int s, int p) const { return sides[static_cast<std::size_t>(s * size + p)]; }
+    int side(int s, int p) const { return sides[s * size + p]; }
     int pushes(int target_index, int s, int p) const {
-        return distance[static_cast<std::size_t>(target_index)][static_cast<std::size_t>(s * pieces + side(s, p))];
+        return distance[target_index][s * pieces + side(s, p)];
     }
     std::size_t bytes() const {
         return sides.size() + distance.size() * static_cast<std::size_t>(size) * pieces * sizeof(int);
@@ -82,14 +82,14 @@ struct SolverBoard {
     std::vector<std::uint8_t> live;               // a crate here can still reach a storage place
     std::vector<std::vector<int>> push_distance;  // [storage place][square], `far` when none
     PushTable with_player;                        // the walls alone
-    int next(int s, int d) const { return floor.next[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]; }
+    int next(int s, int d) const { return floor.next[s][d]; }
     // The slot of `to` among the neighbours of `from`, -1 when it is none.
     int slot_towards(int from, int to) const {
         for (int d = 0; d < 4; ++d)
             if (from >= 0 && next(from, d) == to) return d;
         return -1;
     }
-    bool is_live(int s) const { return live[static_cast<std::size_t>(s)] != 0; }
+    bool is_live(int s) const { return live[s] != 0; }
 };
 
 // What reading a level into the board found: Ready, a level the solver

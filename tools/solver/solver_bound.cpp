@@ -19,7 +19,7 @@ Matcher::Matcher(const SolverBoard& b) : b_(b), n_(b.crate_count), table_(&b.wit
 }
 
 void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) const {
-    int* out = &cost[static_cast<std::size_t>(row * (n_ + 1))];
+    int* out = &cost[row * (n_ + 1)];
     for (int j = 1; j <= n_; ++j) out[j] = table_->pushes(j - 1, square, player);
 }
 
@@ -32,28 +32,28 @@ int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::
     std::fill(minv_.begin(), minv_.end(), INT_MAX);
     std::fill(used_.begin(), used_.end(), 0);
     do {
-        used_[static_cast<std::size_t>(j0)] = 1;
-        const int i0 = p[static_cast<std::size_t>(j0)];
+        used_[j0] = 1;
+        const int i0 = p[j0];
         int delta = INT_MAX, j1 = 0;
         for (int j = 1; j <= n_; ++j) {
-            if (used_[static_cast<std::size_t>(j)]) continue;
-            const int cur = cost[static_cast<std::size_t>(i0 * w + j)] - u[static_cast<std::size_t>(i0)] - v[static_cast<std::size_t>(j)];
-            if (cur < minv_[static_cast<std::size_t>(j)]) minv_[static_cast<std::size_t>(j)] = cur, way_[static_cast<std::size_t>(j)] = j0;
-            if (minv_[static_cast<std::size_t>(j)] < delta) delta = minv_[static_cast<std::size_t>(j)], j1 = j;
+            if (used_[j]) continue;
+            const int cur = cost[i0 * w + j] - u[i0] - v[j];
+            if (cur < minv_[j]) minv_[j] = cur, way_[j] = j0;
+            if (minv_[j] < delta) delta = minv_[j], j1 = j;
         }
         for (int j = 0; j <= n_; ++j) {
-            if (used_[static_cast<std::size_t>(j)]) {
-                u[static_cast<std::size_t>(p[static_cast<std::size_t>(j)])] += delta;
-                v[static_cast<std::size_t>(j)] -= delta;
+            if (used_[j]) {
+                u[p[j]] += delta;
+                v[j] -= delta;
             } else {
-                minv_[static_cast<std::size_t>(j)] -= delta;
+                minv_[j] -= delta;
             }
         }
         j0 = j1;
-    } while (p[static_cast<std::size_t>(j0)] != 0);
+    } while (p[j0] != 0);
     do {
-        const int j1 = way_[static_cast<std::size_t>(j0)];
-        p[static_cast<std::size_t>(j0)] = p[static_cast<std::size_t>(j1)];
+        const int j1 = way_[j0];
+        p[j0] = p[j1];
         j0 = j1;
     } while (j0);
     return total(cost, p);
@@ -62,7 +62,7 @@ int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::
 int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) const {
     int sum = 0;
     for (int j = 1; j <= n_; ++j)
-        sum += cost[static_cast<std::size_t>(p[static_cast<std::size_t>(j)] * (n_ + 1) + j)];
+        sum += cost[p[j] * (n_ + 1) + j];
     return std::min(sum, far);
 }
 
@@ -84,7 +84,7 @@ int Matcher::match(const std::vector<int>& squares, int player) {
     std::fill(u_.begin(), u_.end(), 0);
     std::fill(v_.begin(), v_.end(), 0);
     std::fill(p_.begin(), p_.end(), 0);
-    for (int i = 1; i <= n_; ++i) fill_row(i, squares[static_cast<std::size_t>(i - 1)], player, cost_);
+    for (int i = 1; i <= n_; ++i) fill_row(i, squares[i - 1], player, cost_);
     int sum = 0;
     for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
     total_ = sum;
@@ -95,8 +95,8 @@ int Matcher::after_crate_moved(int row, int player, int to) {
     const int i = row + 1, w = n_ + 1;
     if (total_ < far) {
         int column = 1;
-        while (p_[static_cast<std::size_t>(column)] != i) ++column;
-        const int was = cost_[static_cast<std::size_t>(i * w + column)];
+        while (p_[column] != i) ++column;
+        const int was = cost_[i * w + column];
         const int now = table_->pushes(column - 1, to, player);
         if (now == was - 1) return total_ - 1;
     }
@@ -108,13 +108,13 @@ int Matcher::after_crate_moved(int row, int player, int to) {
     p2_ = p_;
     fill_row(i, to, player, cost_);
     for (int j = 1; j <= n_; ++j)
-        if (p2_[static_cast<std::size_t>(j)] == i) p2_[static_cast<std::size_t>(j)] = 0;
+        if (p2_[j] == i) p2_[j] = 0;
     // The other rows' reduced costs are untouched; the new row's potential is
     // its smallest reduced cost, so that none of them goes below zero.
     int least = INT_MAX;
     for (int j = 1; j <= n_; ++j)
-        least = std::min(least, cost_[static_cast<std::size_t>(i * w + j)] - v2_[static_cast<std::size_t>(j)]);
-    u2_[static_cast<std::size_t>(i)] = least;
+        least = std::min(least, cost_[i * w + j] - v2_[j]);
+    u2_[i] = least;
     const int sum = augment(i, cost_, u2_, v2_, p2_);
     std::copy_n(saved_row_.begin(), w, cost_.begin() + i * w);
     return sum;

@@ -12,7 +12,7 @@ Corrals::Corrals(const SolverBoard& b, int limit)
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < b.floor.size(); ++s)
-            nearest_[static_cast<std::size_t>(s)] = std::min(nearest_[static_cast<std::size_t>(s)], dist[static_cast<std::size_t>(s)]);
+            nearest_[s] = std::min(nearest_[s], dist[s]);
 }
 
 Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, SquareSet& fence, SquareSet& inside) {
@@ -21,7 +21,7 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
     const std::uint32_t first = stamp_ + 1;
     regions_.clear();
     for (int start = 0; start < n; ++start) {
-        if (crates.test(start) || reach.reached(start) || label_[static_cast<std::size_t>(start)] >= first) continue;
+        if (crates.test(start) || reach.reached(start) || label_[start] >= first) continue;
         Region r;
         r.fence = flood(start, crates, static_cast<std::size_t>(n));
         for (int s : area_) {
@@ -30,7 +30,7 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
         }
         regions_.push_back(r);
     }
-    auto region_of = [&](int s) { return static_cast<int>(label_[static_cast<std::size_t>(s)] - first); };
+    auto region_of = [&](int s) { return static_cast<int>(label_[s] - first); };
     int best = -1;
     for (std::size_t seed = 0; seed < regions_.size(); ++seed) {
         // Grow the corral by the regions its fence pushes come from or go to
@@ -57,7 +57,7 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
                     if (!reach.reached(behind)) other = region_of(behind);
                     else if (!crates.test(to) && !area.test(to) && !reach.reached(to)) other = region_of(to);
                     if (other >= 0) {
-                        const Region& o = regions_[static_cast<std::size_t>(other)];
+                        const Region& o = regions_[other];
                         area |= o.area;
                         around |= o.fence;
                         open_goal = open_goal || o.open_goal;
@@ -93,7 +93,7 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
 SquareSet Corrals::flood(int start, const SquareSet& crates, std::size_t most) {
     const std::uint32_t me = ++stamp_;
     area_.assign(1, start);
-    label_[static_cast<std::size_t>(start)] = me;
+    label_[start] = me;
     SquareSet fence;
     for (std::size_t k = 0; k < area_.size() && area_.size() <= most; ++k)
         for (int d = 0; d < 4; ++d) {
@@ -101,8 +101,8 @@ SquareSet Corrals::flood(int start, const SquareSet& crates, std::size_t most) {
             if (t < 0) continue;
             if (crates.test(t)) {
                 fence.set(t);
-            } else if (label_[static_cast<std::size_t>(t)] != me) {
-                label_[static_cast<std::size_t>(t)] = me;
+            } else if (label_[t] != me) {
+                label_[t] = me;
                 area_.push_back(t);
             }
         }
@@ -115,7 +115,7 @@ bool Corrals::dead_fence(const SquareSet& crates, const Reach& reach, int region
     for (int k = 0; k < (moved < 0 ? n : 4); ++k) {
         // Only the squares next to the crate pushed last start a corral.
         const int start = moved < 0 ? k : b_.next(moved, k);
-        if (start < 0 || crates.test(start) || reach.reached(start) || label_[static_cast<std::size_t>(start)] >= first) continue;
+        if (start < 0 || crates.test(start) || reach.reached(start) || label_[start] >= first) continue;
         const SquareSet fence = flood(start, crates, max_area);
         if (area_.size() <= max_area && never_stored(fence, region)) return true;
     }
@@ -151,7 +151,7 @@ bool Corrals::never_stored(const SquareSet& crates, int player) {
     };
     auto cost = [&](const SquareSet& c) {
         int sum = 0;
-        c.each([&](int s) { sum += nearest_[static_cast<std::size_t>(s)]; });
+        c.each([&](int s) { sum += nearest_[s]; });
         return sum;
     };
     using Item = std::pair<int, std::uint32_t>;

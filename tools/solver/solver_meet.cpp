@@ -151,7 +151,7 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
     const int count = reach_.count();
     candidates_.clear();
     for (int k = 0; k < count; ++k) {
-        const int x = reach_.order()[static_cast<std::size_t>(k)];
+        const int x = reach_.order()[k];
         bool next_to_crate = x == b_.player;
         for (int d = 0; d < 4 && !next_to_crate; ++d) {
             const int t = b_.next(x, d);
@@ -251,7 +251,7 @@ bool Meet::expand_forward(std::uint32_t i) {
     forward_matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
-        const int s = rows_[static_cast<std::size_t>(row)];
+        const int s = rows_[row];
         for (int d = 0; d < 4; ++d) {
             const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
             if (behind < 0 || to < 0 || !reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;
@@ -272,7 +272,7 @@ bool Meet::expand_backward(std::uint32_t i) {
     const std::uint64_t crate_hash = o.crate_hash;
     children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
-        const int c = rows_[static_cast<std::size_t>(row)];
+        const int c = rows_[row];
         for (int e = 0; e < 4; ++e) {
             // The player next to the crate steps away from it and pulls it
             // after him: read forwards, a push from z over y onto c.
@@ -383,7 +383,7 @@ std::vector<std::pair<int, int>> Meet::unfolded_pushes() const {
     reach.run(crates, player);
     int meet = -1;
     for (int k = 0; k < reach.count() && meet < 0; ++k) {
-        const int x = reach.order()[static_cast<std::size_t>(k)];
+        const int x = reach.order()[k];
         if (folds_to(backward_fold_, crates, x, backward_.table.key(best_backward_))) meet = x;
     }
     if (meet < 0) return {};
@@ -404,8 +404,8 @@ std::vector<std::pair<int, int>> Meet::unfolded_pushes() const {
                 continue;
             }
             after.run(child, y);
-            for (int k = 0; k < after.count() && after.distance(after.order()[static_cast<std::size_t>(k)]) < nearest; ++k) {
-                const int z = after.order()[static_cast<std::size_t>(k)];
+            for (int k = 0; k < after.count() && after.distance(after.order()[k]) < nearest; ++k) {
+                const int z = after.order()[k];
                 if (folds_to(backward_fold_, child, z, backward_.table.key(up))) {
                     best = y, best_d = d, best_next = z, nearest = after.distance(z);
                     break;

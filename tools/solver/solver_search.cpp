@@ -120,7 +120,7 @@ bool Search::expand(std::uint32_t index) {
     // are asked for before the first is needed.
     children_.clear();
     for (int row = 0; row < b_.crate_count; ++row) {
-        const int s = rows_[static_cast<std::size_t>(row)];
+        const int s = rows_[row];
         for (int d = 0; d < 4; ++d) {
             const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
             if (behind < 0 || to < 0 || !parent_reach_.reached(behind) || crates_.test(to) || !b_.is_live(to)) continue;

@@ -24,16 +24,16 @@ Symmetry::Symmetry(const SolverBoard& b, bool keep_player) : crates_(b.crate_cou
         std::vector<std::uint8_t> map(static_cast<std::size_t>(n));
         bool fits = true;
         for (int s = 0; s < n && fits; ++s) {
-            int y = f.cell[static_cast<std::size_t>(s)] / f.width - r0, x = f.cell[static_cast<std::size_t>(s)] % f.width - c0;
+            int y = f.cell[s] / f.width - r0, x = f.cell[s] % f.width - c0;
             if (transpose) std::swap(y, x);
             if (flip_rows) y = h - 1 - y;
             if (flip_columns) x = w - 1 - x;
-            const int t = f.square_at[static_cast<std::size_t>((y + r0) * f.width + x + c0)];
+            const int t = f.square_at[(y + r0) * f.width + x + c0];
             fits = t >= 0 && b.targets.test(s) == b.targets.test(t) && b.crates.test(s) == b.crates.test(t);
-            if (fits) map[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(t);
+            if (fits) map[s] = static_cast<std::uint8_t>(t);
         }
         // Floor onto floor, one to one (n squares onto n): a bijection.
-        if (fits && keep_player) fits = map[static_cast<std::size_t>(b.player)] == b.player;
+        if (fits && keep_player) fits = map[b.player] == b.player;
         if (fits) maps_.push_back(std::move(map));
     }
     scratch_.resize(static_cast<std::size_t>(crates_) + 1);
@@ -54,7 +54,7 @@ void Symmetry::canonical(std::uint8_t* key) const {
 
 void Symmetry::prepare(const std::vector<int>& crates) {
     for (std::size_t m = 0; m < maps_.size(); ++m) {
-        for (std::size_t k = 0; k < crates.size(); ++k) images_[m][k] = maps_[m][static_cast<std::size_t>(crates[k])];
+        for (std::size_t k = 0; k < crates.size(); ++k) images_[m][k] = maps_[m][crates[k]];
         std::sort(images_[m].begin(), images_[m].end());
     }
 }

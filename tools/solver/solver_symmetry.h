@@ -59,7 +59,7 @@ public:
     void canonical_prepared(std::uint8_t* key) const;
 
     // The square a map sends s to (map 0 is the identity), for the tests.
-    int image(int map, int s) const { return map == 0 ? s : maps_[static_cast<std::size_t>(map - 1)][static_cast<std::size_t>(s)]; }
+    int image(int map, int s) const { return map == 0 ? s : maps_[map - 1][s]; }
 
 private:
     int crates_;

@@ -30,13 +30,13 @@ void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vect
     set = SquareSet{};
     rows.resize(static_cast<std::size_t>(crates));
     for (int k = 0; k < crates; ++k) {
-        rows[static_cast<std::size_t>(k)] = key[k];
+        rows[k] = key[k];
         set.set(key[k]);
     }
 }
 
-std::uint64_t crate_key(int square) { return zobrist.crate[static_cast<std::size_t>(square)]; }
-std::uint64_t player_key(int square) { return zobrist.player[static_cast<std::size_t>(square)]; }
+std::uint64_t crate_key(int square) { return zobrist.crate[square]; }
+std::uint64_t player_key(int square) { return zobrist.player[square]; }
 
 StateTable::StateTable(int crates)
     : crates_(crates), key_size_(static_cast<std::size_t>(crates) + 1), stride_(key_size_ + 11) {
