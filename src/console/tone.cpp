@@ -44,6 +44,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 // The timer's input clock; the speaker's tone is this divided by its divisor.
 constexpr unsigned long timer_clock = 1193180;
+// The timer's divisor register takes sixteen bits.
+constexpr unsigned long divisor_mask = 0xFFFF;
 
 class SilentTone final : public ToneOutput {
 public:
@@ -65,7 +67,7 @@ public:
     }
     void on(std::uint16_t hertz) override {
         // Only the low 16 bits of the divisor reach the timer, as on the PC.
-        sound(hertz == 0 ? 0 : (timer_clock / hertz) & 0xFFFF);
+        sound(hertz == 0 ? 0 : (timer_clock / hertz) & divisor_mask);
     }
     void off() override { sound(0); }
     ToneKind kind() const override { return refused_ ? ToneKind::Silent : ToneKind::ConsoleSpeaker; }

@@ -214,7 +214,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to
     const int h = matcher.after_crate_moved(row, player, to);
     if (h >= far || depth + h > push_count_) return true;
     if (forward_.table.size() + backward_.table.size() >= limits_.max_states ||
-        side.table.size() >= StateTable::max_records || walks > 0xFFFF)
+        side.table.size() >= StateTable::max_records || walks > StateTable::max_field)
         return false;
     const std::uint32_t fresh = side.table.add(key_.data(), hash);
     side.table.set_parent(fresh, parent);

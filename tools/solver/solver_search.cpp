@@ -43,7 +43,7 @@ bool Search::pop(std::uint32_t& index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * 640 +
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * StateTable::empty_bucket_bytes +
                                             matcher_.bytes() + corrals_.bytes());
 }
 
@@ -115,7 +115,7 @@ bool Search::expand(std::uint32_t index) {
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
-    if (pushes > 0xFFFF) return false;
+    if (pushes > StateTable::max_field) return false;
     // The children's index slots are cache misses more often than not: all
     // are asked for before the first is needed.
     children_.clear();
@@ -134,7 +134,7 @@ bool Search::expand(std::uint32_t index) {
             table_.prefetch(hash);
             // Walks are kept only for the record (no order or test reads
             // them); they saturate.
-            children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), 0xFFFF), hash});
+            children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), hash});
         }
     }
     for (const Child& m : children_) {
@@ -159,7 +159,7 @@ bool Search::expand(std::uint32_t index) {
         if (h >= far) continue;
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
-        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > 0xFFFF)
+        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > StateTable::max_field)
             return false;
         const std::uint32_t fresh = table_.add(key_.data(), m.hash);
         table_.set_parent(fresh, index);

@@ -52,6 +52,11 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
     // Record numbers have 27 bits in a slot.
     static constexpr std::size_t max_records = (std::size_t{1} << 27) - 2;
+    // The largest depth, walks or bound a record holds: sixteen bits each.
+    static constexpr int max_field = 0xFFFF;
+    // What one bucket of open states costs before its first entry: a
+    // std::deque's object, its map and its first block of 512 bytes.
+    static constexpr std::size_t empty_bucket_bytes = 640;
 
     explicit StateTable(int crates);
 
