@@ -138,6 +138,10 @@ const KnownCase known_cases[] = {
     {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}},
     {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}},
     {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}},
+    // A one-wide goal corridor filled from its far end, crates brought in
+    // one at a time: the bound is exact, and only one order of the crates
+    // keeps it (the push search's dive).
+    {"goal_corridor_filled_from_its_far_end", {"##########", "#...     #", "#######  #", "#  $ $ $ #", "#    @   #", "##########"}},
 };
 
 template <class Case>
@@ -303,6 +307,10 @@ const UnsolvableCase unsolvable_cases[] = {
     {"storage_behind_a_crate_in_a_corridor", {"########", "#   #  #", "#.$$  @#", "#.  ####", "#####"}},
     {"storage_place_no_crate_can_reach", {"########", "#  #.  #", "# # # ##", "# .    #", "#      #", "# $ $  #", "#@    ##", "########"}},
     {"crate_outside_the_room", {"##########", "#@ $.#$.##", "##########"}},
+    // Two crates side by side under a wall from the start: neither ever
+    // moves, while the others could roam the room.
+    {"start_with_a_frozen_pair",
+     {"###########", "#.  $$   .#", "#         #", "# $  @  $ #", "#   $     #", "#  .  . . #", "###########"}},
 };
 
 class Unsolvable : public ::testing::TestWithParam<UnsolvableCase> {};

@@ -25,11 +25,11 @@ bool Search::pop(std::uint32_t& index) {
     for (; lowest_ < open_.size(); ++lowest_) {
         auto& by_pushes = open_[lowest_];
         while (!by_pushes.empty()) {
-            std::deque<std::uint32_t>& bucket = by_pushes.back();
+            std::vector<std::uint32_t>& bucket = by_pushes.back();
             const auto pushes = static_cast<int>(by_pushes.size() - 1);
             while (!bucket.empty()) {
-                const std::uint32_t i = bucket.front();
-                bucket.pop_front();
+                const std::uint32_t i = bucket.back();
+                bucket.pop_back();
                 --open_entries_;
                 if (!table_.closed(i) && table_.depth(i) == pushes) {
                     index = i;
@@ -61,6 +61,10 @@ Outcome Search::run() {
 Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
+    // A start whose crates are already frozen off their storage places has
+    // no solution; the children's freeze test would never see it.
+    for (int s : rows_)
+        if (deadlocks_.frozen_off_target(s, b_.crates)) return Outcome::Exhausted;
     matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
     const int player = parent_reach_.run(b_.crates, b_.player);
     const int h = matcher_.match(rows_, player);
