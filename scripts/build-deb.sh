@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the game: a release build under /usr, laid out
+# Builds the Debian package of the game: a build under /usr with the
+# distribution's flags as they are (as a Debian package build makes it), laid out
 # as Debian lays out games (/usr/games, /usr/share/games/trulen), packed by
 # CPack. Prints the path of the package.
 #
@@ -36,10 +37,13 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF \
+# The build type None adds no flags of CMake's own (Release would put -O3 over
+# the distribution's -O2), and the game's own hardening, which gives what these
+# flags already give, stays off.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DTRULEN_TESTS=OFF -DTRULEN_HARDENING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DTRULEN_DEBIAN_LAYOUT=ON \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 rm -rf "$build/_CPack_Packages"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"

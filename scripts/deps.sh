@@ -8,10 +8,11 @@ game_packages=(cmake ninja-build g++ pkg-config libasound2-dev)
 deb_packages=("${game_packages[@]}" dpkg-dev file)
 # To build and run every test besides: GoogleTest, libvterm for the pseudo-terminal
 # tests, man for the manual pages, lintian, desktop-file-validate and appstreamcli
+# (with its compose addon, which makes a software centre's catalogue entry)
 # for the package and its desktop files, clang and its runtime libraries for the
 # fuzz targets, localedef and its locale sources for the tests of terminals that
 # are not UTF-8.
-trulen_packages=("${deb_packages[@]}" libgtest-dev libvterm-dev man-db lintian desktop-file-utils appstream
+trulen_packages=("${deb_packages[@]}" libgtest-dev libvterm-dev man-db lintian desktop-file-utils appstream appstream-compose
     clang libclang-rt-dev locales)
 
 # ensure_packages [--game|--deb|--only] [EXTRA...]: the test list (or with --game

@@ -18,12 +18,30 @@ std::uint16_t saved_video_mode = 0;
 
 namespace {
 
-constexpr const char* level_file_name = "trulen.dat";
+constexpr const char* bare_level_file_name = "trulen.dat";
 constexpr const char* player_file_name = "spieler.dat";
+
+const char* level_file_name = bare_level_file_name;
+bool player_file_opened_early = false;
+RecordFile early_player_file;
+int early_player_file_failure = 0;
 
 Place here(std::uint16_t check) { return Place{module::startup, check}; }
 
+// The machine's player file is made by the installation, never by the game:
+// the game may not write its folder, and a file made by a player would be the
+// player's to spoil.
+void take_early_player_file() {
+    if (early_player_file_failure != 0)
+        file_error(early_player_file, FileOperation::Open, early_player_file_failure, here(0x0004));
+    player_file = early_player_file;
+}
+
 void open_player_file() {
+    if (player_file_opened_early) {
+        take_early_player_file();
+        return;
+    }
     // Created only when it does not exist; any other failure is reported, so
     // an existing file is never truncated or replaced.
     int failure = try_open_file(player_file, player_file_name, player_record_size, Access::ReadWrite);
@@ -41,6 +59,14 @@ void open_player_file() {
 
 }  // namespace
 
+void use_level_file(const char* path) { level_file_name = path; }
+
+void use_opened_player_file(RecordFile file, int failure) {
+    player_file_opened_early = true;
+    early_player_file = file;
+    early_player_file_failure = failure;
+}
+
 void reset_program_state() {
     reset_console();
     reset_board();
@@ -50,6 +76,10 @@ void reset_program_state() {
     level_file = RecordFile{};
     saved_video_mode = 0;
     current_level = 0;
+    level_file_name = bare_level_file_name;
+    player_file_opened_early = false;
+    early_player_file = RecordFile{};
+    early_player_file_failure = 0;
 }
 
 int run_game(Device& device) {

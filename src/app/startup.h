@@ -4,10 +4,22 @@
 #include <cstdint>
 
 #include "console/device.h"
+#include "console/files.h"
 
 namespace trulen {
 
 extern std::uint16_t saved_video_mode;
+
+// Where start-up finds its two files. Unless told otherwise, as the game
+// always did: "trulen.dat" and "spieler.dat" in the current folder.
+//
+// The level file at `path` instead, opened as the player (the installed
+// one, which is read in place and never copied).
+void use_level_file(const char* path);
+// The player file opened before the program gave up its group (the
+// machine's), or the errno its open failed with; start-up neither creates it
+// nor opens anything else in its place.
+void use_opened_player_file(RecordFile file, int failure);
 
 // Runs the game on `device` from start-up to its end; answers the exit status.
 int run_game(Device& device);
@@ -18,6 +30,9 @@ int run_game(Device& device);
 // and changed only by those named:
 //
 //   saved_video_mode      app/startup.cpp: set at start, read by quit_game
+//   the two files' names, app/startup.cpp: set by the entry before the run,
+//     the machine's player  read by start-up
+//     file opened early
 //   current_level         app/main_loop.cpp: the main loop and the level
 //                         choice; the demo sets it for its one level
 //   level_end             app/main_loop.cpp: what the store after a level

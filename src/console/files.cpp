@@ -35,12 +35,12 @@ bool folder_open_to_others(const char* name) {
 
 }  // namespace
 
-int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access) {
+int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Links links) {
     file.name = name;
     // Non-blocking, so that a FIFO (or a device that waits for a carrier) is
     // opened at once and can be refused below instead of holding the start.
     int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    bool no_links = folder_open_to_others(name);
+    bool no_links = links == Links::Never || folder_open_to_others(name);
     if (no_links) flags |= O_NOFOLLOW;
     int fd;
     do {

@@ -23,13 +23,17 @@ inline constexpr std::size_t file_path_size = 4352;
 inline constexpr std::size_t sentence_size = 2 * file_path_size + 512;
 
 enum class Access : std::uint8_t { ReadOnly, ReadWrite };
+// Whether a symbolic link at the name is followed: only in a folder that no
+// one besides its owner may write, or never.
+enum class Links : std::uint8_t { InOwnFolder, Never };
 
 // Opens an existing file. Answers 0 or the errno of the failure (nothing is
 // reported; `file` keeps the name for a report). Never blocks: anything but a
 // regular file is refused (EISDIR for a folder, EACCES for a FIFO or a
-// device), and so is a symbolic link (EACCES) in a folder that anyone besides
-// its owner may write.
-int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access);
+// device), and so is a symbolic link (EACCES) that `links` does not let
+// through.
+int try_open_file(RecordFile& file, const char* name, std::size_t record_size, Access access,
+                  Links links = Links::InOwnFolder);
 // Opens an existing file; a failure is fatal.
 void open_file(RecordFile& file, const char* name, std::size_t record_size, Access access, Place place);
 // Creates the file empty when it does not exist, read-write. Answers 0 or the

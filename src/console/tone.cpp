@@ -17,6 +17,7 @@
 #ifdef TRULEN_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -125,6 +126,54 @@ constexpr auto writer_grace = std::chrono::milliseconds(500);
 
 void ignore_sound_error(const char*, int, const char*, int, const char*, ...) {}
 
+// The sound library is loaded only once a sound output is chosen, never at the
+// program's start: a program installed setgid has given its group up by
+// then, so neither the library nor anything its configuration (in the
+// player's home) loads ever runs with the group; and a game that can sound
+// nowhere never maps it at all.
+struct SoundLibrary {
+    decltype(&::snd_pcm_open) pcm_open = nullptr;
+    decltype(&::snd_pcm_nonblock) pcm_nonblock = nullptr;
+    decltype(&::snd_pcm_set_params) pcm_set_params = nullptr;
+    decltype(&::snd_pcm_get_params) pcm_get_params = nullptr;
+    decltype(&::snd_pcm_writei) pcm_writei = nullptr;
+    decltype(&::snd_pcm_recover) pcm_recover = nullptr;
+    decltype(&::snd_pcm_drain) pcm_drain = nullptr;
+    decltype(&::snd_pcm_close) pcm_close = nullptr;
+    decltype(&::snd_lib_error_set_handler) lib_error_set_handler = nullptr;
+};
+
+// Filled once, on the game's thread, before any writer thread starts.
+SoundLibrary sound;
+
+template <typename Function>
+bool find_function(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// Whether the library could be loaded, with every function the tones need.
+bool load_sound_library() {
+    static const bool loaded = [] {
+        void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        SoundLibrary found;
+        bool complete = find_function(library, "snd_pcm_open", found.pcm_open) &&
+                        find_function(library, "snd_pcm_nonblock", found.pcm_nonblock) &&
+                        find_function(library, "snd_pcm_set_params", found.pcm_set_params) &&
+                        find_function(library, "snd_pcm_get_params", found.pcm_get_params) &&
+                        find_function(library, "snd_pcm_writei", found.pcm_writei) &&
+                        find_function(library, "snd_pcm_recover", found.pcm_recover) &&
+                        find_function(library, "snd_pcm_drain", found.pcm_drain) &&
+                        find_function(library, "snd_pcm_close", found.pcm_close) &&
+                        find_function(library, "snd_lib_error_set_handler", found.lib_error_set_handler);
+        // Kept loaded for the rest of the run either way: its threads may outlive any use.
+        if (complete) sound = found;
+        return complete;
+    }();
+    return loaded;
+}
+
 struct WriterState {
     std::mutex mutex;
     std::condition_variable wake;      // a tone wanted, or the end
@@ -140,14 +189,14 @@ snd_pcm_t* open_output(std::vector<std::int16_t>& block, snd_pcm_uframes_t& lead
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so that a device another program holds is an
     // answer and not a wait; writing then blocks, in the writer alone.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-    if (snd_pcm_nonblock(pcm, 0) < 0 ||
-        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, latency_us) < 0) {
-        snd_pcm_close(pcm);
+    if (sound.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+    if (sound.pcm_nonblock(pcm, 0) < 0 ||
+        sound.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, latency_us) < 0) {
+        sound.pcm_close(pcm);
         return nullptr;
     }
     snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
-    if (snd_pcm_get_params(pcm, &buffer_frames, &period_frames) < 0 || period_frames == 0)
+    if (sound.pcm_get_params(pcm, &buffer_frames, &period_frames) < 0 || period_frames == 0)
         period_frames = sample_rate / 100;
     block.resize(std::clamp<snd_pcm_uframes_t>(period_frames, 64, 4096));
     lead_frames = std::min<snd_pcm_uframes_t>(buffer_frames, sample_rate / 2);
@@ -159,10 +208,10 @@ bool write_block(snd_pcm_t* pcm, const std::vector<std::int16_t>& block) {
     const std::int16_t* samples = block.data();
     auto left = static_cast<snd_pcm_uframes_t>(block.size());
     while (left > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, left);
+        snd_pcm_sframes_t written = sound.pcm_writei(pcm, samples, left);
         if (written < 0) {
             // An underrun (the machine busy) or a suspend: restart and go on.
-            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return false;
+            if (sound.pcm_recover(pcm, static_cast<int>(written), 1) < 0) return false;
             continue;
         }
         samples += written;
@@ -172,8 +221,8 @@ bool write_block(snd_pcm_t* pcm, const std::vector<std::int16_t>& block) {
 }
 
 void close_output(snd_pcm_t*& pcm, bool drain) {
-    if (drain) snd_pcm_drain(pcm);  // the fade plays out; its failure leaves nothing to mend
-    snd_pcm_close(pcm);
+    if (drain) sound.pcm_drain(pcm);  // the fade plays out; its failure leaves nothing to mend
+    sound.pcm_close(pcm);
     pcm = nullptr;
 }
 
@@ -403,9 +452,9 @@ std::unique_ptr<ToneOutput> make_tone_output(int terminal_fd) {
     if (!tones_wanted()) return std::make_unique<SilentTone>();
     if (console_takes_tones(terminal_fd)) return std::make_unique<ConsoleSpeaker>(terminal_fd);
 #ifdef TRULEN_HAVE_ALSA
-    if (!sound_output_possible()) return std::make_unique<SilentTone>();
+    if (!sound_output_possible() || !load_sound_library()) return std::make_unique<SilentTone>();
     // The sound library reports on standard error, which is the game's screen.
-    snd_lib_error_set_handler(ignore_sound_error);
+    sound.lib_error_set_handler(ignore_sound_error);
     return std::make_unique<SoundOutput>();
 #else
     return std::make_unique<SilentTone>();

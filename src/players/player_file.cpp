@@ -106,9 +106,9 @@ std::int32_t find_locked(const String10& name, Place seek_place, Place read_plac
 // record as it logged in: what the other game has saved since is kept, level
 // by level the better best score, and the higher level reached. The caller
 // holds the exclusive lock.
-void keep_stored_progress(PlayerRecord& record, Place place) {
+void keep_stored_progress(PlayerRecord& record, std::int32_t number, Place place) {
     PlayerRecord stored;
-    read_player(player_number, stored, place);
+    read_player(number, stored, place);
     if (stored.name != record.name) return;
     record.highest_level = std::max(record.highest_level, stored.highest_level);
     for (int level = 1; level <= last_level; ++level)
@@ -172,23 +172,19 @@ void check_player_file() {
     runtime_error(error::read_short, here(0x0023), sentence);
 }
 
-bool save_player(PlayerRecord record) {
-    // Looking the name up, counting the records and writing the new one is
-    // one step for every game sharing the file: two new players never land on
-    // one record number, and one name never lands in two records.
-    lock_file(player_file, Lock::Exclusive, here(0x0010));
-    if (player_number < 0 && find_locked(record.name, here(0x0017), here(0x0018)) >= 0) {
-        unlock_file(player_file, here(0x0019));
-        return false;
-    }
+namespace {
+
+// Writes `record` at record `number`, or appends it when that is negative;
+// answers the number written. The caller holds the exclusive lock.
+std::int32_t write_locked(PlayerRecord record, std::int32_t number) {
     std::int32_t count = record_count(player_file, here(0x0011));
     std::int64_t whole_length = count * static_cast<std::int64_t>(player_record_size);
-    if (player_number < 0) {
-        player_number = count;
-    } else if (player_number < count) {
-        keep_stored_progress(record, here(0x001A));
+    if (number < 0) {
+        number = count;
+    } else if (number < count) {
+        keep_stored_progress(record, number, here(0x001A));
     }
-    seek_record(player_file, player_number, here(0x0012));
+    seek_record(player_file, number, here(0x0012));
     PlayerBytes bytes = encode_player(record);
     int failure = try_write_record(player_file, bytes.data());
     if (failure != 0) {
@@ -198,8 +194,51 @@ bool save_player(PlayerRecord record) {
             truncate_file(player_file, length - length % static_cast<std::int64_t>(player_record_size), here(0x0014));
         file_error(player_file, FileOperation::Write, failure, here(0x0015));
     }
+    return number;
+}
+
+}  // namespace
+
+bool save_player(PlayerRecord record) {
+    // Looking the name up, counting the records and writing the new one is
+    // one step for every game sharing the file: two new players never land on
+    // one record number, and one name never lands in two records.
+    lock_file(player_file, Lock::Exclusive, here(0x0010));
+    if (player_number < 0 && find_locked(record.name, here(0x0017), here(0x0018)) >= 0) {
+        unlock_file(player_file, here(0x0019));
+        return false;
+    }
+    player_number = write_locked(record, player_number);
     unlock_file(player_file, here(0x0016));
     return true;
+}
+
+PlayerImport import_players(RecordFile& source) {
+    // A cut-off last record means a damaged file: nothing of it is taken,
+    // rather than all but its end.
+    if (file_size(source, here(0x0030)) % static_cast<std::int64_t>(player_record_size) != 0)
+        runtime_error(error::read_short, here(0x0031),
+                      "Die alte Spielerdatei ist beschaedigt: keine ganze Zahl von Datensaetzen zu 128 Bytes.");
+    std::int32_t records = record_count(source, here(0x0032));
+    PlayerImport counts;
+    // One lock for the whole of it, as for one save: no game running
+    // meanwhile can store a name that this brings in as well.
+    lock_file(player_file, Lock::Exclusive, here(0x0033));
+    for (std::int32_t k = 0; k < records; ++k) {
+        seek_record(source, k, here(0x0034));
+        PlayerBytes bytes;
+        read_record(source, bytes.data(), here(0x0035));
+        PlayerRecord record;
+        decode_player(bytes, record);
+        if (find_locked(record.name, here(0x0036), here(0x0037)) >= 0) {
+            ++counts.known;
+            continue;
+        }
+        write_locked(record, -1);
+        ++counts.taken;
+    }
+    unlock_file(player_file, here(0x0038));
+    return counts;
 }
 
 }  // namespace trulen

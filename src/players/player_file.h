@@ -46,6 +46,15 @@ std::int32_t find_player(String10 name);
 // under the lock, and what another game of the same player has saved
 // meanwhile is kept: each level's better best score, the higher level.
 bool save_player(PlayerRecord record);
+struct PlayerImport {
+    std::int32_t taken = 0;  // appended
+    std::int32_t known = 0;  // left out: the name is in the player file already
+};
+// Appends to `player_file` every record of `source` whose name it does not
+// hold yet, whole, in the source's order, under one exclusive lock; a source
+// whose length is no whole number of records is refused (error 100) before
+// anything is written.
+PlayerImport import_players(RecordFile& source);
 // The best scores of levels 1 to the highest level reached, in 32 bits.
 std::int32_t total_score(const PlayerRecord& record);
 

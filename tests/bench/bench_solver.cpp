@@ -6,7 +6,8 @@
 // process's peak memory. A level whose title ends in "pushes P, moves M"
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
-// Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [FILES]
+// Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
+// [--moves-seconds M] [FILES] (M: the moves search's own time once P is proven).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) {
             limits.max_seconds = std::atof(argv[++i]);
+        } else if (arg == "--moves-seconds" && i + 1 < argc) {
+            limits.max_moves_seconds = std::atof(argv[++i]);
         } else if (arg == "--states" && i + 1 < argc) {
             limits.max_states = std::strtoull(argv[++i], nullptr, 10);
         } else {

@@ -1,6 +1,7 @@
 // The game as a player gets it: installed into a prefix, started through the
-// launcher from any folder, its files in the player's own game folder; and the
-// Debian package built, installed and started the same way.
+// launcher from any folder, the installed level file read where it is and the
+// scores in the player's own game folder; and the Debian package built,
+// installed and started the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,9 +19,12 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "commands.h"
 #include "e2e_fixtures.h"
+#include "machine.h"
 #include "pty_session.h"
 
 namespace trulen::e2e {
@@ -30,102 +34,19 @@ namespace fs = std::filesystem;
 
 const std::string source_dir = TRULEN_SOURCE_DIR;
 
-// ---- Commands outside a terminal ---------------------------------------------
-
-struct Outcome {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// Our environment with `changes` applied: "NAME=value" sets, a bare "NAME" removes.
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    auto name_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
-    std::vector<std::string> result;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string assignment = *e;
-        bool changed = false;
-        for (const std::string& c : changes) changed = changed || name_of(c) == name_of(assignment);
-        if (!changed) result.push_back(assignment);
-    }
-    for (const std::string& c : changes)
-        if (c.find('=') != std::string::npos) result.push_back(c);
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// Runs `argv` (a path or a name looked up in PATH) to its end, standard input
-// closed, and collects what it writes.
-Outcome run(std::vector<std::string> argv, const std::vector<std::string>& changes = {}) {
-    std::vector<std::string> environment = environment_with(changes);
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(environment);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe");
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_RDONLY);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(126);
-        ::execvpe(args[0], args.data(), envp.data());
-        ::_exit(errno == ENOENT ? 127 : 126);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome outcome;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&outcome.out, &outcome.err};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
-std::string describe(const Outcome& o) {
-    return "status " + std::to_string(o.status) + "\nstdout:\n" + o.out + "\nstderr:\n" + o.err;
-}
-
-bool on_path(const std::string& program) {
-    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program}).status == 0;
-}
-
-bool is_root() { return ::geteuid() == 0; }
-
-mode_t mode_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "stat " + path);
-    return st.st_mode & 07777;
-}
-
 // A level file that is neither the installed one nor the tests' usual one.
 std::vector<std::uint8_t> own_level_file() { return level_file_bytes({second_corridor_level(), corridor_level()}); }
+
+// Width and height from a PNG's header (its IHDR, which comes first).
+std::pair<unsigned, unsigned> png_size(const std::string& path) {
+    std::vector<std::uint8_t> bytes = read_file(path);
+    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || !std::equal(std::begin(signature), std::end(signature), bytes.begin())) return {0, 0};
+    auto at = [&](std::size_t i) {
+        return unsigned(bytes[i]) << 24 | unsigned(bytes[i + 1]) << 16 | unsigned(bytes[i + 2]) << 8 | bytes[i + 3];
+    };
+    return {at(16), at(20)};
+}
 
 // `man --warnings` of an installed page: no warning, and the page there.
 ::testing::AssertionResult renders_cleanly(const std::string& manual_folder, const std::string& section,
@@ -225,8 +146,9 @@ protected:
     std::string installed_levels_;
 };
 
-// The whole way of a new player: the folder is made, the level file copied,
-// the scores kept there; the next start, from another folder, finds the player.
+// The whole way of a new player: the folder is made and the scores kept
+// there, the level file read where it was installed; the next start, from
+// another folder, finds the player.
 TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlayerThere) {
     {
         PtySession session(launch());
@@ -237,7 +159,7 @@ TEST_F(InstalledGame, FirstStartMakesThePlayersFolderAndTheNextStartFindsThePlay
     }
     ASSERT_TRUE(fs::is_directory(player_folder()));
     EXPECT_EQ(mode_of(player_folder()), 0700u) << "the game folder is the player's alone";
-    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), read_file(installed_levels_));
+    EXPECT_FALSE(file_exists(player_folder() + "/trulen.dat")) << "the levels are never copied";
     ASSERT_EQ(read_file(player_folder() + "/spieler.dat").size(), 128u);
     EXPECT_TRUE(fs::is_empty(elsewhere())) << "nothing is written where the game is started from";
 
@@ -279,7 +201,7 @@ TEST_F(InstalledGame, GameFolderComesFromTheEnvironment) {
         PtySession session(launch(c.changes));
         ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
         EXPECT_TRUE(file_exists(c.folder + "/spieler.dat"));
-        EXPECT_EQ(read_file(c.folder + "/trulen.dat"), read_file(installed_levels_));
+        EXPECT_FALSE(file_exists(c.folder + "/trulen.dat")) << "the levels are never copied";
         session.signal(SIGTERM);
         EXPECT_TRUE(ends_with_status(session, 255));
         EXPECT_TRUE(terminal_given_back(session));
@@ -287,21 +209,42 @@ TEST_F(InstalledGame, GameFolderComesFromTheEnvironment) {
     EXPECT_FALSE(file_exists(elsewhere() + "/data")) << "a relative XDG_DATA_HOME makes nothing";
 }
 
-TEST_F(InstalledGame, APlayersOwnLevelFileIsPlayedAndNeverReplaced) {
+// Level 1 of the level file the session shows: the second corridor (its
+// crate at column 4) of `own_level_file`, or the installed level file's.
+bool plays_own_levels(PtySession& session) { return session.cell(4, 2) == U'#'; }
+
+// The installed levels are read in place, so an upgrade's levels reach every
+// player at once: a level file left in the player's folder by an earlier
+// release (which copied it there) is neither played nor touched. Levels of
+// one's own are played from a folder named by TRULEN_DIR.
+TEST_F(InstalledGame, TheInstalledLevelsArePlayedUnlessTrulenDirHoldsOwnOnes) {
     fs::create_directories(player_folder());
     write_file(player_folder() + "/trulen.dat", own_level_file());
-    PtySession session(launch());
+    write_file(installed_levels_, fixture_level_file());  // the next release's levels
+    {
+        PtySession session(launch());
+        ASSERT_TRUE(pass_title_and_demo(session));
+        ASSERT_TRUE(log_in_new_player(session, "Ben", "0000"));
+        EXPECT_FALSE(plays_own_levels(session)) << session.dump();
+        ASSERT_TRUE(leave_level_and_end(session));
+    }
+    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file()) << "left alone";
+
+    std::string own = root_.file("own");
+    fs::create_directories(own);
+    write_file(own + "/trulen.dat", own_level_file());
+    PtySession session(launch({"TRULEN_DIR=" + own}));
     ASSERT_TRUE(pass_title_and_demo(session));
     ASSERT_TRUE(log_in_new_player(session, "Ben", "0000"));
-    // Level 1 of the player's own file is the second corridor: its crate at column 4.
-    EXPECT_EQ(session.cell(4, 2), U'#') << session.dump();
+    EXPECT_TRUE(plays_own_levels(session)) << session.dump();
     ASSERT_TRUE(leave_level_and_end(session));
-    EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
+    EXPECT_EQ(read_file(own + "/trulen.dat"), own_level_file());
+    EXPECT_EQ(read_file(own + "/spieler.dat").size(), 128u);
 }
 
 // Installed into the player's own ~/.local, the install and the game folder
-// stay apart: a second install replaces neither the player's level file nor
-// the scores, and the next start plays the player's levels.
+// stay apart: a second install replaces neither a level file in the folder
+// nor the scores, and the next start finds the player.
 TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     std::string local = home() + "/.local";
     Outcome o = install_with_umask_077(local);
@@ -331,7 +274,6 @@ TEST_F(InstalledGame, AReinstallIntoTheHomeKeepsThePlayersFiles) {
     ASSERT_TRUE(shows_text(session, "Ihre Geheimzahl ein:"));
     session.send("1234");
     ASSERT_TRUE(shows_text_at(session, 3, 18, "Anna"));
-    EXPECT_EQ(session.cell(4, 2), U'#') << "level 1 of the player's own file:\n" << session.dump();
     ASSERT_TRUE(leave_level_and_end(session));
 }
 
@@ -368,55 +310,10 @@ TEST_F(InstalledGame, TheUninstallRemovesWhatTheInstallPutAndNothingElse) {
     EXPECT_NE(o.status, 0) << "nothing left to uninstall is said: " << describe(o);
 }
 
-// The shared folder exactly as the manual page sets it up, played by two
-// users of the household's group: both may play, and each sees the other.
-TEST_F(InstalledGame, AHouseholdSharesTheFolderTheManualSetsUp) {
-    if (!is_root()) GTEST_SKIP() << "playing as two users needs root";
-    constexpr gid_t household = 64000;
-    constexpr uid_t anna = 64001, ben = 64002;
-    change_mode(root_.path(), 0755);  // the players reach the installation and the folder
-    if (!can_run_as(launcher_, anna, household))
-        GTEST_SKIP() << "the players cannot reach " << launcher_ << ": a folder above it is closed to others";
-    std::string shared = root_.file("shared");
-    fs::create_directories(shared);
-    write_file(shared + "/trulen.dat", read_file(installed_levels_));
-    write_file(shared + "/spieler.dat", {});
-    for (const char* name : {"", "/trulen.dat", "/spieler.dat"}) change_owner(shared + name, 0, household);
-    change_mode(shared, 03775);
-    change_mode(shared + "/spieler.dat", 0664);
-    change_mode(shared + "/trulen.dat", 0644);
-
-    struct Turn {
-        uid_t user;
-        const char* name;
-        std::size_t players_after;
-    };
-    for (const Turn& turn : {Turn{anna, "Anna", 1}, Turn{ben, "Ben", 2}}) {
-        SCOPED_TRACE(turn.name);
-        SessionOptions options = launch({"TRULEN_DIR=" + shared});
-        options.run_as_user = turn.user;
-        options.run_as_group = household;
-        PtySession session(options);
-        ASSERT_TRUE(pass_title_and_demo(session));
-        if (turn.user == ben) {
-            EXPECT_TRUE(session.screen_contains("Anna")) << session.dump();
-        }
-        ASSERT_TRUE(log_in_new_player(session, turn.name, "4711"));
-        ASSERT_TRUE(leave_level_and_end(session));
-        EXPECT_EQ(read_file(shared + "/spieler.dat").size(), 128 * turn.players_after);
-    }
-    struct stat st {};
-    ASSERT_EQ(::stat((shared + "/spieler.dat").c_str(), &st), 0);
-    EXPECT_EQ(st.st_gid, household) << "the player file is the one set up, never made anew";
-    EXPECT_EQ(st.st_mode & 0777, 0664u);
-}
-
-// A shared folder that has no level file yet: the first player's launcher
-// copies it there. Another member of the group plants links, at the names a
-// launcher's copy could take, to a file of the first player's own; the copy
-// must never write through them. Where the first player may not write, the
-// launcher says so and ends with its own status.
-TEST_F(InstalledGame, ACopyIntoASharedFolderNeverWritesThroughAnotherMembersLinks) {
+// A folder of one's own named by TRULEN_DIR that others may write (a group's
+// shared folder, say): the game never follows a link another member planted
+// there at the name of its player file, and writes nothing but that file.
+TEST_F(InstalledGame, AFolderOfOnesOwnThatOthersMayWriteNeverHasItsLinksFollowed) {
     if (!is_root()) GTEST_SKIP() << "two users in a group need root";
     constexpr gid_t household = 64000;
     constexpr uid_t anna = 64001, ben = 64002;
@@ -431,53 +328,21 @@ TEST_F(InstalledGame, ACopyIntoASharedFolderNeverWritesThroughAnotherMembersLink
     change_owner(annas + "/precious", anna, anna);
     change_mode(annas, 0700);
 
-    struct Case {
-        const char* what;
-        mode_t mode;
-        bool plays;
-    };
-    for (const Case& c : {Case{"setgid folder", 02775, true}, Case{"setgid and sticky folder", 03775, true},
-                          Case{"a folder the player may not write", 02755, false}}) {
-        SCOPED_TRACE(c.what);
-        std::string shared = root_.file(std::string("shared-") + std::to_string(c.mode));
-        fs::create_directories(shared);
-        write_file(shared + "/spieler.dat", {});
-        change_owner(shared, 0, household);
-        change_owner(shared + "/spieler.dat", 0, household);
-        change_mode(shared, c.mode);
-        change_mode(shared + "/spieler.dat", 0664);
-        // Links at the names a copy by process id would take, for the next
-        // few thousand processes of this machine.
-        std::vector<std::uint8_t> last_pid = read_file("/proc/sys/kernel/ns_last_pid");
-        long next = std::stol(std::string(last_pid.begin(), last_pid.end()));
-        for (long pid = next; pid < next + 4000; ++pid) {
-            std::string link = shared + "/.trulen.dat." + std::to_string(pid);
-            fs::create_symlink(annas + "/precious", link);
-            ASSERT_EQ(::lchown(link.c_str(), ben, household), 0);
-        }
-
-        SessionOptions options = launch({"TRULEN_DIR=" + shared});
-        options.run_as_user = anna;
-        options.run_as_group = household;
-        PtySession session(options);
-        if (c.plays) {
-            ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
-            session.signal(SIGTERM);
-            EXPECT_TRUE(ends_with_status(session, 255));
-            EXPECT_FALSE(fs::is_symlink(shared + "/trulen.dat"));
-            EXPECT_EQ(read_file(shared + "/trulen.dat"), read_file(installed_levels_));
-            EXPECT_EQ(owner_of(shared + "/trulen.dat"), anna);
-        } else {
-            EXPECT_TRUE(ends_with_status(session, 125));
-            EXPECT_NE(session.flowing_text().find("trulen: Die Ebenen-Datei kann nicht in den Spielordner kopiert"),
-                      std::string::npos)
-                << session.dump();
-            EXPECT_FALSE(file_exists(shared + "/trulen.dat"));
-        }
-        EXPECT_EQ(read_file(annas + "/precious"), precious) << "the player's own file is untouched";
-        for (const fs::directory_entry& entry : fs::directory_iterator(shared))
-            EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
-    }
+    std::string shared = root_.file("shared");
+    fs::create_directories(shared);
+    change_owner(shared, 0, household);
+    change_mode(shared, 02775);
+    fs::create_symlink(annas + "/precious", shared + "/spieler.dat");
+    ASSERT_EQ(::lchown((shared + "/spieler.dat").c_str(), ben, household), 0);
+    SessionOptions options = launch({"TRULEN_DIR=" + shared});
+    options.run_as_user = anna;
+    options.run_as_group = household;
+    PtySession session(options);
+    EXPECT_TRUE(ends_with_status(session, 5)) << session.dump();
+    EXPECT_EQ(read_file(annas + "/precious"), precious) << "the player's own file is untouched";
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shared)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"spieler.dat"}) << "no level file copied there";
 }
 
 // The game's own status comes back unchanged: here a terminal that cannot place the cursor.
@@ -518,21 +383,17 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
          [&] { fs::rename(installed_levels_, aside); },
          125,
          "Ebenen-Datei fehlt"},
-        {"no level file can be copied",
+        {"no installed level file for a folder of one's own",
          {},
-         {"TRULEN_DIR=" + root_.file("read-only")},
-         [&] {
-             fs::rename(aside, installed_levels_);
-             fs::create_directories(root_.file("read-only"));
-             change_mode(root_.file("read-only"), 0555);
-         },
+         {"TRULEN_DIR=" + root_.file("own")},
+         [&] { fs::create_directories(root_.file("own")); },
          125,
-         "kopiert"},
+         "Ebenen-Datei fehlt"},
         {"no game program",
          {},
          {},
          [&] {
-             change_mode(root_.file("read-only"), 0755);
+             fs::rename(aside, installed_levels_);
              fs::remove(game_);
          },
          127,
@@ -541,8 +402,6 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
-        // Root writes into a folder without write permission all the same.
-        if (is_root() && std::string(c.what) == "no level file can be copied") continue;
         std::vector<std::string> argv = {launcher_};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         std::vector<std::string> changes = c.changes;
@@ -581,6 +440,14 @@ TEST_F(InstalledGame, DesktopEntryAndMetadataAreValidAndTheLicenceIsThere) {
         Outcome o = run({"appstreamcli", "validate", "--no-net", "--pedantic", metainfo});
         EXPECT_EQ(o.status, 0) << describe(o);
     }
+    EXPECT_NE(entry.find("\nIcon=trulen\n"), std::string::npos) << entry;
+    EXPECT_TRUE(file_exists(prefix() + "/share/icons/hicolor/scalable/apps/trulen.svg"));
+    for (unsigned size : {64u, 128u}) {
+        std::string icon = prefix() + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                           "/apps/trulen.png";
+        ASSERT_TRUE(file_exists(icon)) << icon;
+        EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+    }
     bool debian = launcher_ == prefix() + "/games/trulen";
     EXPECT_TRUE(file_exists(prefix() + (debian ? "/share/doc/trulen/copyright" : "/share/doc/trulen/LICENSE")));
 }
@@ -604,8 +471,9 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
         std::vector<std::string> changes = {"HOME=" + home(), "XDG_DATA_HOME=", "TRULEN_DIR="};
         Outcome help = run({program, "--help"}, changes);
         EXPECT_EQ(help.status, 0) << describe(help);
-        EXPECT_EQ(help.out.rfind("Aufruf: trulen [--help | --version]\n", 0), 0u) << describe(help);
+        EXPECT_EQ(help.out.rfind("Aufruf: trulen [--help | --version | --import DATEI]\n", 0), 0u) << describe(help);
         EXPECT_NE(help.out.find("TRULEN_SOUND=off"), std::string::npos) << describe(help);
+        EXPECT_NE(help.out.find(std::string("\nTrulen ") + TRULEN_VERSION + ", "), std::string::npos) << describe(help);
         EXPECT_EQ(help.err, "");
         Outcome shown = run({program, "--version"}, changes);
         EXPECT_EQ(shown.status, 0) << describe(shown);
@@ -613,6 +481,7 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
         EXPECT_EQ(shown.err, "");
         for (std::vector<std::string> arguments :
              {std::vector<std::string>{"-h"}, {"--versio"}, {"--help", "--version"}, {"--version", "x"}, {""},
+              {"--import"}, {"--import", "a", "b"}, {"--help", "--import", "a"},
               {"\x1b]2;owned\a\x1b[2J"}}) {
             SCOPED_TRACE(::testing::PrintToString(arguments));
             std::vector<std::string> argv = {program};
@@ -620,7 +489,8 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
             Outcome refused = run(argv, changes);
             EXPECT_EQ(refused.status, 2) << describe(refused);
             EXPECT_EQ(refused.out, "");
-            EXPECT_EQ(refused.err, "trulen: unbekanntes Argument; das Spiel kennt nur --help und --version.\n");
+            EXPECT_EQ(refused.err,
+                      "trulen: unbekanntes Argument; das Spiel kennt nur --help, --version und --import DATEI.\n");
         }
     }
     EXPECT_FALSE(file_exists(player_folder())) << "no folder for a question";
@@ -653,7 +523,7 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) 
         std::vector<std::string> paths;
     };
     const std::vector<Page> pages = {
-        {"6", "trulen", {"FILES", installed_levels_, game_, "cp " + installed_levels_ + " /srv/trulen/"}},
+        {"6", "trulen", {"FILES", installed_levels_, game_, TRULEN_MACHINE_PLAYER_FILE}},
         {"1", "trulen-level", {"trulen-level show " + installed_levels_ + " 1"}},
     };
     for (const Page& page : pages) {
@@ -662,7 +532,7 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) 
                                                           "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
         ASSERT_EQ(o.status, 0) << describe(o);
         for (const std::string& path : page.paths) EXPECT_NE(o.out.find(path), std::string::npos) << path << "\n" << o.out;
-        EXPECT_EQ(o.out.find("/usr/local"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("/usr/local/"), std::string::npos) << "a path of the configured prefix:\n" << o.out;
     }
 }
 
@@ -725,8 +595,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     std::string package = built.out.substr(0, built.out.find('\n'));
     ASSERT_TRUE(file_exists(package)) << describe(built);
 
-    Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends"});
+    Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends", "Version", "Recommends"});
     ASSERT_EQ(info.status, 0) << describe(info);
+    EXPECT_NE(info.out.find(std::string("Version: ") + TRULEN_VERSION + "-1\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("Recommends"), std::string::npos) << "a terminal game asks for nothing more:\n" << info.out;
     EXPECT_NE(info.out.find("Package: trulen"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Section: games"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("libc6"), std::string::npos) << "dependencies from the program's libraries:\n" << info.out;
@@ -738,7 +610,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     bool has_levels = file_exists(source_dir + "/data/trulen.dat");
     for (const char* path : {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
                              "./usr/share/applications/trulen.desktop",
-                             "./usr/share/metainfo/org.example.trulen.metainfo.xml"})
+                             "./usr/share/metainfo/org.example.trulen.metainfo.xml",
+                             "./usr/share/icons/hicolor/scalable/apps/trulen.svg",
+                             "./usr/share/icons/hicolor/64x64/apps/trulen.png",
+                             "./usr/share/icons/hicolor/128x128/apps/trulen.png"})
         expected.push_back(path);
     if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
     if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
@@ -760,6 +635,22 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         line_start = line_end == std::string::npos ? contents.out.size() : line_end + 1;
     }
     EXPECT_EQ(contents.out.find(work.path()), std::string::npos) << "no build path in the package";
+    EXPECT_EQ(contents.out.find("install-record"), std::string::npos) << "dpkg keeps the package's own record";
+
+    // Built with the distribution's flags as dpkg-buildflags gives them, and none of CMake's own
+    // for a build type (Release would add -O3) on top.
+    if (on_path("dpkg-buildflags")) {
+        std::vector<std::uint8_t> bytes = read_file(work.file("build/build.ninja"));
+        std::string ninja(bytes.begin(), bytes.end());
+        Outcome flags = run({"sh", "-c", "cd \"$0\" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS",
+                             source_dir});
+        ASSERT_EQ(flags.status, 0) << describe(flags);
+        std::string cxxflags = flags.out.substr(0, flags.out.find('\n'));
+        EXPECT_NE(ninja.find(cxxflags), std::string::npos) << cxxflags;
+        EXPECT_EQ(ninja.find("-O3"), std::string::npos);
+        EXPECT_EQ(ninja.find("-fstack-protector-strong -U_FORTIFY_SOURCE"), std::string::npos)
+            << "the game's own hardening is left to the distribution's flags";
+    }
 
     // Built with the distribution's hardening: fortified calls, the stack
     // protector, read-only relocations bound at start.
@@ -771,6 +662,32 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         ASSERT_EQ(elf.status, 0) << describe(elf);
         for (const char* mark : {"BIND_NOW", "GNU_RELRO", "__stack_chk_fail", "_chk@"})
             EXPECT_NE(elf.out.find(mark), std::string::npos) << mark << " missing:\n" << elf.out;
+    }
+
+    // One version: the package's, its changelog's and its AppStream release's.
+    Outcome changelog = run({"sh", "-c", "gzip -dc \"$0\" | head -n 1",
+                             unpacked + "/usr/share/doc/trulen/changelog.Debian.gz"});
+    EXPECT_EQ(changelog.out, std::string("trulen (") + TRULEN_VERSION + "-1) unstable; urgency=medium\n")
+        << describe(changelog);
+    std::vector<std::uint8_t> metainfo_bytes = read_file(unpacked + "/usr/share/metainfo/org.example.trulen.metainfo.xml");
+    std::string metainfo(metainfo_bytes.begin(), metainfo_bytes.end());
+    EXPECT_NE(metainfo.find(std::string("<release version=\"") + TRULEN_VERSION + "\""), std::string::npos) << metainfo;
+
+    // What a software centre's catalogue makes of the package: an entry with its icon, no error.
+    if (on_path("appstreamcli") && file_exists("/usr/libexec/appstreamcli-compose")) {
+        std::string catalogue = work.file("catalogue");
+        Outcome composed = run({"appstreamcli", "compose", "--no-net", "--no-color", "--origin=trulen",
+                                "--result-root=" + catalogue, unpacked});
+        EXPECT_EQ(composed.status, 0) << describe(composed);
+        EXPECT_EQ((composed.out + composed.err).find("E: "), std::string::npos) << describe(composed);
+        Outcome entry = run({"sh", "-c", "gzip -dc \"$0\"", catalogue + "/usr/share/swcatalog/xml/trulen.xml.gz"});
+        ASSERT_EQ(entry.status, 0) << describe(entry);
+        for (const char* part : {"<id>org.example.trulen</id>", "<icon type=\"cached\" width=\"64\" height=\"64\">",
+                                 "<icon type=\"cached\" width=\"128\" height=\"128\">", "<name xml:lang=\"de\">",
+                                 "<summary xml:lang=\"de\">", "<lang", "<content_rating type=\"oars-1.1\"",
+                                 "<screenshot type=\"default\">"})
+            EXPECT_NE(entry.out.find(part), std::string::npos) << part << " missing:\n" << entry.out;
+        EXPECT_TRUE(file_exists(catalogue + "/usr/share/swcatalog/icons/trulen/128x128/org.example.trulen.png"));
     }
 
     // Debian's own checks of a package find no error and nothing to warn of.
@@ -794,41 +711,79 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         fs::create_directories(root + folder);
     write_file(root + "/var/lib/dpkg/status", {});
     // The empty root has none of the libraries the package names; they are on this machine.
-    std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--log=" + work.file("dpkg.log"), "--force-depends"};
-    std::vector<std::string> install = dpkg;
-    install.insert(install.end(), {"--install", package});
-    Outcome installed = run(install);
+    // The root has no shell to run the maintainer scripts in: they run on
+    // this machine, with DPKG_ROOT naming the root, which they honour.
+    std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--log=" + work.file("dpkg.log"), "--force-depends",
+                                     "--force-script-chrootless"};
+    auto dpkg_does = [&](std::vector<std::string> what) {
+        std::vector<std::string> command = dpkg;
+        command.insert(command.end(), what.begin(), what.end());
+        return run(command);
+    };
+    Outcome installed = dpkg_does({"--install", package});
     ASSERT_EQ(installed.status, 0) << describe(installed);
+
+    // Set up for the whole machine: the program setgid games, the one player
+    // file made, open to the game alone.
+    gid_t games = games_group();
+    std::string scores = root + TRULEN_MACHINE_PLAYER_FILE;
+    struct Made {
+        std::string path;
+        mode_t mode;
+    };
+    for (const Made& made : {Made{root + "/usr/libexec/trulen/trulen", 02755},
+                             Made{fs::path(scores).parent_path().string(), 0755}, Made{scores, 0660}}) {
+        SCOPED_TRACE(made.path);
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, made.mode);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, games);
+    }
+    EXPECT_EQ(read_file(scores).size(), 0u);
 
     std::string data = root + "/usr/share/games/trulen/trulen.dat";
     if (!has_levels) {
         fs::create_directories(fs::path(data).parent_path());
         write_file(data, fixture_level_file());
     }
-    TempFolder home;
+    // The machine's file is the compiled-in one, outside this root (the tests
+    // of the machine's file play into it); a folder of one's own is played
+    // here, with the package's levels read where they are.
+    TempFolder home, own;
     SessionOptions options;
     options.program = root + "/usr/games/trulen";
     options.working_folder = work.path();
-    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=", "TRULEN_DIR="};
+    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=", "TRULEN_DIR=" + own.path()};
     {
         PtySession session(options);
         ASSERT_TRUE(shows_text_at(session, 4, 13, "Das sind Sie -> @ !"));
         session.signal(SIGTERM);
         EXPECT_TRUE(ends_with_status(session, 255));
     }
-    EXPECT_EQ(read_file(home.file(".local/share/trulen/trulen.dat")), read_file(data));
-    EXPECT_TRUE(file_exists(home.file(".local/share/trulen/spieler.dat")));
+    EXPECT_TRUE(file_exists(own.file("spieler.dat")));
+    EXPECT_FALSE(file_exists(own.file("trulen.dat"))) << "the levels are never copied";
     if (on_path("man")) {
         EXPECT_TRUE(renders_cleanly(root + "/usr/share/man", "6", "trulen", "/usr/share/games/trulen"));
     }
 
+    // The players' scores outlive an upgrade and a removal, and go with a purge.
+    const std::vector<std::uint8_t> stored(player_record_size, 7);
+    write_file(scores, stored);
+    Outcome upgraded = dpkg_does({"--install", package});
+    ASSERT_EQ(upgraded.status, 0) << describe(upgraded);
+    EXPECT_EQ(read_file(scores), stored);
+    EXPECT_EQ(mode_of(root + "/usr/libexec/trulen/trulen"), 02755u);
     if (!has_levels) fs::remove(data);
-    std::vector<std::string> remove = dpkg;
-    remove.insert(remove.end(), {"--remove", "trulen"});
-    Outcome removed = run(remove);
+    Outcome removed = dpkg_does({"--remove", "trulen"});
     ASSERT_EQ(removed.status, 0) << describe(removed);
     EXPECT_FALSE(file_exists(root + "/usr/games/trulen"));
     EXPECT_FALSE(file_exists(root + "/usr/libexec/trulen/trulen"));
+    EXPECT_EQ(read_file(scores), stored);
+    Outcome purged = dpkg_does({"--purge", "trulen"});
+    ASSERT_EQ(purged.status, 0) << describe(purged);
+    EXPECT_FALSE(file_exists(scores));
+    EXPECT_FALSE(fs::exists(fs::path(scores).parent_path()));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "e2e_fixtures.h"
@@ -53,10 +52,14 @@ TEST(LastWords, ARefusalOfTheTerminalBreaksAtItsSpaces) {
     EXPECT_TRUE(terminal_given_back(game));
     // The terminal is named by its device, which the session does not know beforehand.
     std::string told = rows_joined(game);
-    std::smatch device;
-    ASSERT_TRUE(std::regex_search(told, device, std::regex("^Das Terminal (/dev/pts/[0-9]+) kann"))) << game.dump();
+    // "Das Terminal /dev/pts/N kann ...": the device is the word after the opening.
+    const std::string opening = "Das Terminal ";
+    ASSERT_EQ(told.rfind(opening + "/dev/pts/", 0), 0u) << game.dump();
+    const std::size_t end = told.find(' ', opening.size());
+    ASSERT_NE(end, std::string::npos) << game.dump();
+    const std::string device = told.substr(opening.size(), end - opening.size());
     EXPECT_TRUE(tells_then_reports(game,
-                                   "Das Terminal " + device[1].str() +
+                                   "Das Terminal " + device +
                                        " kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein Terminal, das "
                                        "es kann.",
                                    "Runtime error 152 at 0010:0001."));

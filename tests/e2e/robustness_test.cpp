@@ -340,6 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, BreakAtStage,
 struct Fault {
     const char* name;
     int status;
+    const char* report;
+    const char* sentence;  // before the report; "@" stands for the folder
     // Prepares the folder and the session options.
     void (*prepare)(const TempFolder& folder, SessionOptions& options);
     // Takes the run to the fault, if it does not come of itself.
@@ -376,17 +378,22 @@ void new_player_leaves_a_level(PtySession& game) {
 }
 
 const Fault faults[] = {
-    {"LevelFileMissing", 2, [](const TempFolder&, SessionOptions&) {}, [](PtySession&) {}},
-    {"PlayerFileIsAFolder", 5,
+    {"LevelFileMissing", 2, "Runtime error 002 at 0001:0001.", "Trulen kann @/trulen.dat nicht oeffnen: die Datei fehlt.",
+     [](const TempFolder&, SessionOptions&) {}, [](PtySession&) {}},
+    {"PlayerFileIsAFolder", 5, "Runtime error 005 at 0001:0002.",
+     "Trulen kann @/spieler.dat nicht oeffnen: dort steht ein Ordner, keine Datei.",
      [](const TempFolder& folder, SessionOptions& options) {
          level_file_only(folder, options);
          ASSERT_EQ(::mkdir(folder.file("spieler.dat").c_str(), 0755), 0) << std::strerror(errno);
      },
      [](PtySession&) {}},
     // An empty level file is refused at start, before the title.
-    {"LevelFileEmpty", 100, [](const TempFolder& folder, SessionOptions&) { write_file(folder.file("trulen.dat"), {}); },
-     [](PtySession&) {}},
-    {"PlayerFileCannotGrow", 101, player_file_that_cannot_grow, new_player_leaves_a_level},
+    {"LevelFileEmpty", 100, "Runtime error 100 at 0020:0005.",
+     "Ebene 1 fehlt in @/trulen.dat: die Datei hat nur 0 ganze Ebenen.",
+     [](const TempFolder& folder, SessionOptions&) { write_file(folder.file("trulen.dat"), {}); }, [](PtySession&) {}},
+    {"PlayerFileCannotGrow", 101, "Runtime error 101 at 0040:0015.",
+     "Trulen kann nicht in @/spieler.dat schreiben: die Datei hat die groesste erlaubte Laenge erreicht.",
+     player_file_that_cannot_grow, new_player_leaves_a_level},
 };
 
 class FatalEnd : public ::testing::TestWithParam<Fault> {};
@@ -406,9 +413,9 @@ TEST_P(FatalEnd, ReportsOnTheNormalScreenAndGivesTheTerminalBack) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(ends_with_status(game, GetParam().status));
     EXPECT_TRUE(terminal_given_back(game));
-    char report[32];
-    std::snprintf(report, sizeof report, "Runtime error %03d at ", GetParam().status);
-    EXPECT_NE(game.flowing_text().find(report), std::string::npos) << game.dump();
+    std::string sentence = GetParam().sentence;
+    sentence.replace(sentence.find('@'), 1, folder.path());
+    EXPECT_TRUE(tells_then_reports(game, sentence, GetParam().report));
     if (had_players) {
         EXPECT_EQ(read_file(folder.file("spieler.dat")), players_before);
     }

@@ -65,6 +65,10 @@ struct SolveLimits {
     // that is not grown past 2^25 slots, 4 a queue entry).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
+    // The moves search's own time, within max_seconds: once the fewest pushes
+    // are proven, a caller that would rather have an answer soon than the
+    // fewest moves proven gives it less (the moves are then marked so).
+    double max_moves_seconds = 1e9;
 };
 
 enum class SolveStatus { Solved, Unsolvable, Unknown, Invalid };
