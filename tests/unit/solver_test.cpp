@@ -139,8 +139,8 @@ const KnownCase known_cases[] = {
     {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}},
     {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}},
     // A one-wide goal corridor filled from its far end, crates brought in
-    // one at a time: the bound is exact, and only one order of the crates
-    // keeps it (the push search's dive).
+    // one at a time: the bound is exact at the start, and orders of the
+    // crates that block the way in cost more pushes.
     {"goal_corridor_filled_from_its_far_end", {"##########", "#...     #", "#######  #", "#  $ $ $ #", "#    @   #", "##########"}},
 };
 

@@ -25,11 +25,11 @@ bool Search::pop(std::uint32_t& index) {
     for (; lowest_ < open_.size(); ++lowest_) {
         auto& by_pushes = open_[lowest_];
         while (!by_pushes.empty()) {
-            std::vector<std::uint32_t>& bucket = by_pushes.back();
+            std::deque<std::uint32_t>& bucket = by_pushes.back();
             const auto pushes = static_cast<int>(by_pushes.size() - 1);
             while (!bucket.empty()) {
-                const std::uint32_t i = bucket.back();
-                bucket.pop_back();
+                const std::uint32_t i = bucket.front();
+                bucket.pop_front();
                 --open_entries_;
                 if (!table_.closed(i) && table_.depth(i) == pushes) {
                     index = i;

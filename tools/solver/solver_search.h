@@ -4,20 +4,8 @@
 // square): walking inside a region costs no push, so one state stands for
 // every square of it. A child is one push of a crate the region touches.
 // The open states wait in buckets by depth plus bound, and among equal sums
-// the deepest first, the latest stored first within one depth.
-//
-// That tie order decides nothing about the answer (step 4 below needs only
-// that the sums come out in order); it decides how many states are expanded.
-// Deepest first, latest stored first is a dive: one line of pushes is
-// followed to its end, and at a dead end the search turns to the last
-// sibling it stored, near the end of that line. Where the bound is exact at
-// the start (a long corridor filled in one order) the first dive that does
-// not run into a dead end is a solution. The earliest stored first turned,
-// at every dead end, to the oldest state of that depth, one on another line
-// of pushes, and so spread over every order of the crates at once: a wrong
-// order early on (two crates stacked in a narrow way, where the player can
-// no longer get behind the one in front) held it in all the completions of
-// that order.
+// the deepest first, the earliest stored first within one depth: that tie
+// order reaches the goal with fewer expansions and decides nothing else.
 //
 // Keeps true:
 // 1. A stored state's depth is the fewest pushes to it found so far, and its
@@ -56,6 +44,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -98,9 +87,9 @@ private:
     StateTable table_;
     // The open states by depth plus bound, then by depth, one bucket for
     // each pair: the lowest sum first and among equals the deepest, within a
-    // bucket the latest stored. An entry is stale once its state is closed
+    // bucket the earliest stored. An entry is stale once its state is closed
     // or reached with fewer pushes.
-    std::vector<std::vector<std::vector<std::uint32_t>>> open_;
+    std::vector<std::vector<std::deque<std::uint32_t>>> open_;
     std::size_t open_entries_ = 0, lowest_ = 0;
     bool pop(std::uint32_t& index);
     Reach parent_reach_, child_reach_;
