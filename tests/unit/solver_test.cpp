@@ -215,6 +215,9 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
 struct RoomKind {
     unsigned walls;     // one square in this many
     int fewest, most;   // crates
+    // Left at its default the push search's first tie order solves these
+    // rooms; at a handful its second order takes over and is judged too.
+    std::uint64_t same_crate_states = SolveLimits{}.same_crate_states;
 };
 
 class RandomRooms : public ::testing::TestWithParam<RoomKind> {};
@@ -232,7 +235,9 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         const Reference ref = reference_search(level);
-        const SolveResult r = solve(level);
+        SolveLimits limits;
+        limits.same_crate_states = GetParam().same_crate_states;
+        const SolveResult r = solve(level, limits);
         if (r.status == SolveStatus::Invalid) continue;
         ++checked;
         solvable += ref.solved;
@@ -243,10 +248,12 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
     EXPECT_GE(solvable, 80);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}),
+INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms,
+                         ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}, RoomKind{3, 1, 3, 6}),
                          [](const ::testing::TestParamInfo<RoomKind>& kind) {
                              return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
-                                    std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most);
+                                    std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most) +
+                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order" : "");
                          });
 
 // One crate alone: the bound knows where the player stands, so it is the

@@ -6,8 +6,9 @@
 
 namespace trulen::levels::solver {
 
-Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
-    : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
+Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
+               Order order)
+    : b_(b), limits_(limits), order_(order), deadline_(deadline), matcher_(b),
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
@@ -141,6 +142,9 @@ bool Search::expand(std::uint32_t index) {
             children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), 0xFFFF), hash});
         }
     }
+    // The bucket of the children's depth gives out the earliest stored first.
+    if (order_ == Order::SameCrateFirst && moved >= 0)
+        std::stable_partition(children_.begin(), children_.end(), [&](const Child& c) { return c.from == moved; });
     for (const Child& m : children_) {
         SquareSet child = crates_;
         child.reset(m.from);
