@@ -138,6 +138,10 @@ const KnownCase known_cases[] = {
     {"side_store", {"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}},
     {"three_crates_open_room", {"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"}},
     {"pocket_outside_the_room", {"########", "#.   # #", "#   #  #", "# *# $ #", "#  $  @#", "#.     #", "########"}},
+    // A one-wide goal corridor filled from its far end, crates brought in
+    // one at a time: the bound is exact at the start, and orders of the
+    // crates that block the way in cost more pushes.
+    {"goal_corridor_filled_from_its_far_end", {"##########", "#...     #", "#######  #", "#  $ $ $ #", "#    @   #", "##########"}},
 };
 
 template <class Case>
@@ -211,6 +215,9 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
 struct RoomKind {
     unsigned walls;     // one square in this many
     int fewest, most;   // crates
+    // Left at its default the push search's first tie order solves these
+    // rooms; at a handful its second order takes over and is judged too.
+    std::uint64_t same_crate_states = SolveLimits{}.same_crate_states;
 };
 
 class RandomRooms : public ::testing::TestWithParam<RoomKind> {};
@@ -228,7 +235,9 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
         const Reference ref = reference_search(level);
-        const SolveResult r = solve(level);
+        SolveLimits limits;
+        limits.same_crate_states = GetParam().same_crate_states;
+        const SolveResult r = solve(level, limits);
         if (r.status == SolveStatus::Invalid) continue;
         ++checked;
         solvable += ref.solved;
@@ -239,10 +248,12 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
     EXPECT_GE(solvable, 80);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms, ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}),
+INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms,
+                         ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}, RoomKind{3, 1, 3, 6}),
                          [](const ::testing::TestParamInfo<RoomKind>& kind) {
                              return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
-                                    std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most);
+                                    std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most) +
+                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order" : "");
                          });
 
 // One crate alone: the bound knows where the player stands, so it is the
@@ -303,6 +314,10 @@ const UnsolvableCase unsolvable_cases[] = {
     {"storage_behind_a_crate_in_a_corridor", {"########", "#   #  #", "#.$$  @#", "#.  ####", "#####"}},
     {"storage_place_no_crate_can_reach", {"########", "#  #.  #", "# # # ##", "# .    #", "#      #", "# $ $  #", "#@    ##", "########"}},
     {"crate_outside_the_room", {"##########", "#@ $.#$.##", "##########"}},
+    // Two crates side by side under a wall from the start: neither ever
+    // moves, while the others could roam the room.
+    {"start_with_a_frozen_pair",
+     {"###########", "#.  $$   .#", "#         #", "# $  @  $ #", "#   $     #", "#  .  . . #", "###########"}},
 };
 
 class Unsolvable : public ::testing::TestWithParam<UnsolvableCase> {};

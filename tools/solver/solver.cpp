@@ -78,19 +78,40 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     }
     std::vector<std::pair<int, int>> pushes;
     {
-        Search by_reach(b, limits, deadline);
-        const Outcome first = by_reach.run();
-        result.states = by_reach.states();
-        result.push_states = by_reach.states();
+        // The crate pushed last first, within a budget of states; the order
+        // as generated from the start when the budget runs out (solver_search:
+        // either order gives the fewest pushes, and either finds a level
+        // unsolvable only when it is).
+        SolveLimits budget = limits;
+        budget.max_states = std::min(limits.max_states, limits.same_crate_states);
+        Search same_crate(b, budget, deadline, Search::Order::SameCrateFirst);
+        Outcome outcome = same_crate.run();
+        result.states = same_crate.states();
+        result.peak_bytes = same_crate.peak_bytes();
+        result.peak_states = same_crate.states();
+        bool out_of_memory = same_crate.out_of_memory();
+        if (outcome == Outcome::Found) pushes = same_crate.pushes();
+        if (outcome == Outcome::Limit && !out_of_memory && result.states < limits.max_states) {
+            // Both together keep to the limit of one search.
+            SolveLimits rest = limits;
+            rest.max_states = limits.max_states - std::min(limits.max_states, result.states);
+            Search by_reach(b, rest, deadline);
+            outcome = by_reach.run();
+            result.states += by_reach.states();
+            out_of_memory = by_reach.out_of_memory();
+            if (by_reach.peak_bytes() > result.peak_bytes) {
+                result.peak_bytes = by_reach.peak_bytes();
+                result.peak_states = by_reach.states();
+            }
+            if (outcome == Outcome::Found) pushes = by_reach.pushes();
+        }
+        result.push_states = result.states;
         result.push_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        result.peak_bytes = by_reach.peak_bytes();
-        result.peak_states = by_reach.states();
-        if (first != Outcome::Found) {
-            result.status = first == Outcome::Exhausted ? SolveStatus::Unsolvable : SolveStatus::Unknown;
-            if (first == Outcome::Limit) result.reason = by_reach.out_of_memory() ? "out of memory" : "limit reached";
+        if (outcome != Outcome::Found) {
+            result.status = outcome == Outcome::Exhausted ? SolveStatus::Unsolvable : SolveStatus::Unknown;
+            if (outcome == Outcome::Limit) result.reason = out_of_memory ? "out of memory" : "limit reached";
             return finish();
         }
-        pushes = by_reach.pushes();
     }
     result.status = SolveStatus::Solved;
     result.pushes = static_cast<int>(pushes.size());

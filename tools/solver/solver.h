@@ -43,7 +43,8 @@
 // its mirror images in a symmetric room (solver_symmetry). grid.h holds the
 // square graph and the reach flood that the generator shares.
 //
-// solve() runs the two searches one after the other: the push search gives P
+// solve() runs the two searches one after the other (the push search in two
+// tie orders, see SolveLimits::same_crate_states): the push search gives P
 // and one solution of P pushes; the moves search then looks among all
 // solutions of exactly P pushes for the fewest walks, so the answer is
 // optimal by pushes first and by moves second. A moves search cut short by a
@@ -65,6 +66,12 @@ struct SolveLimits {
     // that is not grown past 2^25 slots, 4 a queue entry).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
+    // The push search first pushes the crate pushed last again first, within
+    // this many of its states; then the order as generated takes over, within
+    // what is left of max_states (solver_search: either finds the fewest
+    // pushes). Where that first order wins (corridors filled in one order) it
+    // needs a few thousand; where it loses, this is all it costs.
+    std::uint64_t same_crate_states = 50'000;
     // The moves search's own time, within max_seconds: once the fewest pushes
     // are proven, a caller that would rather have an answer soon than the
     // fewest moves proven gives it less (the moves are then marked so).

@@ -159,31 +159,36 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
         }
         if (!next_to_crate) continue;
         candidates_.push_back(x);
+        if (!folding_) other.table.prefetch(crate_hash ^ player_key(x));
+    }
+    Symmetry& group = forward ? backward_fold_ : forward_fold_;
+    if (!group.folds()) {
+        for (int x : candidates_) {
+            pack_state(crates_, x, key_);
+            const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
+            if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
+            const int total = walks + reach_.distance(x) + other.table.walks(j);
+            if (forward) offer(total, me, j);
+            else offer(total, j, me);
+        }
+        return;
     }
     // Folded keys are made before the first is looked up, for the same reason.
-    Symmetry& group = forward ? backward_fold_ : forward_fold_;
     const std::size_t size = key_.size();
-    if (group.folds()) {
-        group.prepare(rows_);
-        folded_.resize(candidates_.size() * size);
-    }
+    group.prepare(rows_);
+    folded_.resize(candidates_.size() * size);
     hashes_.resize(candidates_.size());
     for (std::size_t k = 0; k < candidates_.size(); ++k) {
-        hashes_[k] = crate_hash ^ player_key(candidates_[k]);
-        if (group.folds()) {
-            std::uint8_t* key = &folded_[k * size];
-            pack_state(crates_, candidates_[k], key);
-            group.canonical_prepared(key);
-            hashes_[k] = StateTable::hash_of(key, b_.crate_count);
-        }
+        std::uint8_t* key = &folded_[k * size];
+        pack_state(crates_, candidates_[k], key);
+        group.canonical_prepared(key);
+        hashes_[k] = StateTable::hash_of(key, b_.crate_count);
         other.table.prefetch(hashes_[k]);
     }
     for (std::size_t k = 0; k < candidates_.size(); ++k) {
         const int x = candidates_[k];
-        const std::uint64_t hash = hashes_[k];
-        if (group.folds()) std::memcpy(key_.data(), &folded_[k * size], size);
-        else pack_state(crates_, x, key_);
-        const std::uint32_t j = other.table.find(key_.data(), hash);
+        std::memcpy(key_.data(), &folded_[k * size], size);
+        const std::uint32_t j = other.table.find(key_.data(), hashes_[k]);
         if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
         const int total = walks + reach_.distance(x) + other.table.walks(j);
         if (forward) offer(total, me, j);
@@ -260,6 +265,7 @@ bool Meet::expand_forward(std::uint32_t i) {
             child.set(to);
             if (deadlocks_.frozen_off_target(to, child)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(s);
+            if (!folding_) forward_.table.prefetch(hash);
             children_.push_back({row, s, to, s, walks + reach_.distance(behind), hash});
         }
     }
@@ -280,6 +286,7 @@ bool Meet::expand_backward(std::uint32_t i) {
             const int z = y < 0 ? -1 : b_.next(y, e ^ 1);
             if (z < 0 || !reach_.reached(y) || crates_.test(z)) continue;
             const std::uint64_t hash = crate_hash ^ crate_key(c) ^ crate_key(y) ^ player_key(z);
+            if (!folding_) backward_.table.prefetch(hash);
             children_.push_back({row, c, y, z, walks + reach_.distance(y), hash});
         }
     }
@@ -287,34 +294,35 @@ bool Meet::expand_backward(std::uint32_t i) {
 }
 
 bool Meet::settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth) {
-    // The children's index slots are cache misses more often than not: all
-    // are asked for (their keys folded first) before the first is needed.
+    // Folded keys first, each child's slot asked for as its key is made (an
+    // unfolded child's was asked for as it was found).
     const Symmetry& group = &side == &forward_ ? forward_fold_ : backward_fold_;
-    const std::size_t size = key_.size();
-    if (group.folds()) folded_.resize(children_.size() * size);
-    for (std::size_t k = 0; k < children_.size(); ++k) {
-        Child& m = children_[k];
-        if (group.folds()) {
-            std::uint8_t* key = &folded_[k * size];
-            SquareSet child = crates_;
-            child.reset(m.from);
-            child.set(m.to);
-            pack_state(child, m.player, key);
-            group.canonical(key);
-            m.hash = StateTable::hash_of(key, b_.crate_count);
-        }
-        side.table.prefetch(m.hash);
-    }
-    for (std::size_t k = 0; k < children_.size(); ++k) {
-        const Child& m = children_[k];
-        if (group.folds()) {
-            std::memcpy(key_.data(), &folded_[k * size], size);
-        } else {
+    if (!group.folds()) {
+        for (const Child& m : children_) {
             SquareSet child = crates_;
             child.reset(m.from);
             child.set(m.to);
             pack_state(child, m.player, key_);
+            if (!reach_state(side, matcher, m.row, m.player, m.to, parent, depth, m.walks, m.hash)) return false;
         }
+        return true;
+    }
+    const std::size_t size = key_.size();
+    folded_.resize(children_.size() * size);
+    for (std::size_t k = 0; k < children_.size(); ++k) {
+        Child& m = children_[k];
+        std::uint8_t* key = &folded_[k * size];
+        SquareSet child = crates_;
+        child.reset(m.from);
+        child.set(m.to);
+        pack_state(child, m.player, key);
+        group.canonical(key);
+        m.hash = StateTable::hash_of(key, b_.crate_count);
+        side.table.prefetch(m.hash);
+    }
+    for (std::size_t k = 0; k < children_.size(); ++k) {
+        const Child& m = children_[k];
+        std::memcpy(key_.data(), &folded_[k * size], size);
         if (!reach_state(side, matcher, m.row, m.player, m.to, parent, depth, m.walks, m.hash)) return false;
     }
     return true;

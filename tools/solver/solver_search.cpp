@@ -6,8 +6,9 @@
 
 namespace trulen::levels::solver {
 
-Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
-    : b_(b), limits_(limits), deadline_(deadline), matcher_(b),
+Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
+               Order order)
+    : b_(b), limits_(limits), order_(order), deadline_(deadline), matcher_(b),
       deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
@@ -61,6 +62,10 @@ Outcome Search::run() {
 Outcome Search::search() {
     rows_.clear();
     b_.crates.each([&](int s) { rows_.push_back(s); });
+    // A start whose crates are already frozen off their storage places has
+    // no solution; the children's freeze test would never see it.
+    for (int s : rows_)
+        if (deadlocks_.frozen_off_target(s, b_.crates)) return Outcome::Exhausted;
     matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
     const int player = parent_reach_.run(b_.crates, b_.player);
     const int h = matcher_.match(rows_, player);
@@ -137,6 +142,9 @@ bool Search::expand(std::uint32_t index) {
             children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), 0xFFFF), hash});
         }
     }
+    // The bucket of the children's depth gives out the earliest stored first.
+    if (order_ == Order::SameCrateFirst && moved >= 0)
+        std::stable_partition(children_.begin(), children_.end(), [&](const Child& c) { return c.from == moved; });
     for (const Child& m : children_) {
         SquareSet child = crates_;
         child.reset(m.from);

@@ -4,8 +4,8 @@
 // square): walking inside a region costs no push, so one state stands for
 // every square of it. A child is one push of a crate the region touches.
 // The open states wait in buckets by depth plus bound, and among equal sums
-// the deepest first, the earliest stored first within one depth: that tie
-// order reaches the goal with fewer expansions and decides nothing else.
+// the deepest first, the earliest stored first within one depth, a state's
+// children stored in the order its Order names (the end of this header).
 //
 // Keeps true:
 // 1. A stored state's depth is the fewest pushes to it found so far, and its
@@ -33,9 +33,25 @@
 // 4. A solved state has bound 0, so its sum is its depth; when it comes out,
 //    every open state has a sum at least as large and, by 1, no path through
 //    them is shorter. Its depth is P, and its parent links are the pushes.
-// 5. When the buckets run empty without a solved state, no position reachable
+// 5. A start with a crate already frozen off its storage place (solver_deadlock)
+//    has no solution: the search says so without a state.
+// 6. When the buckets run empty without a solved state, no position reachable
 //    from the start (less the pruned ones, none of them on a solution) is
 //    solved: the level is unsolvable.
+//
+// The tie order decides nothing about the answer (step 4 needs only that the
+// sums come out in order), only how many states are expanded on the way.
+// Where the bound is exact at the start, as in a long corridor filled in one
+// order, pushing the crate pushed last again first (Order::SameCrateFirst)
+// takes each crate to its place before the next and never stacks two crates
+// in a narrow way where the player can no longer get behind the first; in
+// open rooms it can follow one crate into a dead end that the order as
+// generated never enters. solve() runs it first within a small budget of
+// states (SolveLimits::same_crate_states) and, when that runs out, the order
+// as generated from the start, a search with a table of its own: steps 1 to
+// 6 hold for either order, so whichever takes out a solved state has P
+// pushes, and either finds the level unsolvable only when it is; a search
+// cut short by its budget says nothing and leaves nothing behind.
 //
 // Walks are kept only for the record; the fewest among the P-push solutions
 // are the moves search's (solver_meet).
@@ -59,7 +75,11 @@ enum class Outcome { Found, Exhausted, Limit };
 
 class Search {
 public:
-    Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
+    // The tie order among a state's children: as generated, or the pushes
+    // of the crate pushed last first (Order::SameCrateFirst).
+    enum class Order { AsGenerated, SameCrateFirst };
+    Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
+           Order order = Order::AsGenerated);
 
     Outcome run();
     bool out_of_memory() const { return out_of_memory_; }
@@ -78,6 +98,7 @@ private:
 
     const SolverBoard& b_;
     SolveLimits limits_;
+    Order order_;
     std::chrono::steady_clock::time_point deadline_;
     Matcher matcher_;
     Deadlocks deadlocks_;
