@@ -248,6 +248,11 @@ find_program(TRULEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TRULEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# The game loads the sound library only when a tone is first wanted (so that a setgid program
+# has given its group up long before), so no dependency comes from the linker: without the
+# library the game is silent, hence a recommendation, the one the package has. Both names, for
+# releases before and after the library's 64-bit time rename.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2t64 | libasound2")
 set(CPACK_STRIP_FILES ON)
 # The staged tree is made ready for packing: the install's record goes (dpkg keeps the
 # package's own), and every time stamp is made the same.

@@ -599,7 +599,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     Outcome info = run({"dpkg-deb", "--field", package, "Package", "Section", "Depends", "Version", "Recommends"});
     ASSERT_EQ(info.status, 0) << describe(info);
     EXPECT_NE(info.out.find(std::string("Version: ") + TRULEN_VERSION + "-1\n"), std::string::npos) << info.out;
-    EXPECT_EQ(info.out.find("Recommends"), std::string::npos) << "a terminal game asks for nothing more:\n" << info.out;
+    // The sound library alone, which the game loads when a tone is first wanted; never the
+    // manual's reader or anything else a terminal game does without.
+    EXPECT_NE(info.out.find("Recommends: libasound2t64 | libasound2\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("man-db"), std::string::npos) << "a terminal game asks for nothing more:\n" << info.out;
     EXPECT_NE(info.out.find("Package: trulen"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Section: games"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("libc6"), std::string::npos) << "dependencies from the program's libraries:\n" << info.out;

@@ -79,7 +79,9 @@ constexpr std::int16_t second_corridor_score = 100 - 1 + 70 + 100;
 
 // ---- The solved signal cut short ---------------------------------------------
 
-enum class End { Hangup, Terminate, WindowClosed };
+// The break signals besides the terminal's own end: each may come while the
+// tones run, and none may cost the solve.
+enum class End { Hangup, Terminate, Interrupt, Quit, WindowClosed };
 
 struct CutShort {
     End end;
@@ -87,7 +89,7 @@ struct CutShort {
 };
 
 std::string name_of(const CutShort& c) {
-    const char* ends[] = {"Sighup", "Sigterm", "WindowClosed"};
+    const char* ends[] = {"Sighup", "Sigterm", "Sigint", "Sigquit", "WindowClosed"};
     return std::string(ends[static_cast<int>(c.end)]) + (c.known_player ? "_KnownPlayer" : "_NewPlayer");
 }
 
@@ -122,39 +124,38 @@ TEST_P(SolvedSignalCutShort, KeepsTheSolvedLevel) {
     switch (c.end) {
     case End::Hangup: game.signal(SIGHUP); break;
     case End::Terminate: game.signal(SIGTERM); break;
+    case End::Interrupt: game.signal(SIGINT); break;
+    case End::Quit: game.signal(SIGQUIT); break;
     case End::WindowClosed: game.hang_up(); break;
     }
     std::optional<ExitStatus> status = game.wait_exit();
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->exited_with(255)) << status->describe();
+    if (c.end != End::WindowClosed) {
+        EXPECT_TRUE(terminal_given_back(game));
+    }
 
     EXPECT_TRUE(holds_only(folder.file("spieler.dat"), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SolvedSignalCutShort,
                          ::testing::Values(CutShort{End::Hangup, false}, CutShort{End::Terminate, false},
+                                           CutShort{End::Interrupt, false}, CutShort{End::Quit, false},
                                            CutShort{End::WindowClosed, false}, CutShort{End::Hangup, true},
-                                           CutShort{End::Terminate, true}, CutShort{End::WindowClosed, true}),
+                                           CutShort{End::Terminate, true}, CutShort{End::Interrupt, true},
+                                           CutShort{End::Quit, true}, CutShort{End::WindowClosed, true}),
                          cut_name);
 
 // ---- One player, two terminals --------------------------------------------------
 
 // Wim logs in at both terminals. At the first he solves level 1 the long way
 // and level 2, which takes him to level 3; at the second, still holding the
-// record as it was at his login, he then solves level 1 the short way. Both
-// games' progress stays: the second game's better level 1, the first game's
-// level 2 and the level it reached.
-TEST(TwoTerminals, OnePlayerKeepsTheProgressOfBothGames) {
-    TempFolder folder;
-    write_file(folder.file("trulen.dat"), fixture_level_file());
-    write_players(folder.file("spieler.dat"), {player("Wim", "1470", 1, {})});
-    PtySession first(game_in(folder));
-    PtySession second(game_in(folder));
-    ASSERT_TRUE(pass_title_and_demo(first));
-    ASSERT_TRUE(pass_title_and_demo(second));
-    ASSERT_TRUE(log_in_known_player(first, "Wim", "1470"));
-    ASSERT_TRUE(log_in_known_player(second, "Wim", "1470"));
+// record as it was at his login, he solves level 1 the short way. Whichever
+// game saves last, both games' progress stays: the second game's better
+// level 1, the first game's level 2 and the level it reached.
+class TwoTerminals : public ::testing::TestWithParam<bool> {};
 
+void long_game(PtySession& first) {
     // Right, left, and three more right: two steps more than the short way.
     first.send(keys::right);
     ASSERT_TRUE(shows_text_at(first, 3, 2, "@"));
@@ -166,15 +167,43 @@ TEST(TwoTerminals, OnePlayerKeepsTheProgressOfBothGames) {
     ASSERT_TRUE(three_steps_right(first));
     ASSERT_TRUE(shows_text_at(first, 22, 3, "Ebene  3"));
     ASSERT_TRUE(leave_level_and_end(first));
+}
 
+void short_game(PtySession& second) {
     ASSERT_TRUE(three_steps_right(second));
     ASSERT_TRUE(shows_text_at(second, 22, 3, "Ebene  2"));
     ASSERT_TRUE(leave_level_and_end(second));
+}
+
+TEST_P(TwoTerminals, OnePlayerKeepsTheProgressOfBothGames) {
+    const bool long_game_first = GetParam();
+    TempFolder folder;
+    write_file(folder.file("trulen.dat"), fixture_level_file());
+    write_players(folder.file("spieler.dat"), {player("Wim", "1470", 1, {})});
+    PtySession first(game_in(folder));
+    PtySession second(game_in(folder));
+    ASSERT_TRUE(pass_title_and_demo(first));
+    ASSERT_TRUE(pass_title_and_demo(second));
+    ASSERT_TRUE(log_in_known_player(first, "Wim", "1470"));
+    ASSERT_TRUE(log_in_known_player(second, "Wim", "1470"));
+
+    if (long_game_first) {
+        ASSERT_NO_FATAL_FAILURE(long_game(first));
+        ASSERT_NO_FATAL_FAILURE(short_game(second));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(short_game(second));
+        ASSERT_NO_FATAL_FAILURE(long_game(first));
+    }
 
     // Level 3 was left at once: its 100 is better than nothing.
     EXPECT_TRUE(holds_only(folder.file("spieler.dat"),
                            player("Wim", "1470", 3, {first_corridor_score, second_corridor_score, 100})));
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveOrder, TwoTerminals, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return std::string(test.param ? "LongGameSavesFirst" : "ShortGameSavesFirst");
+                         });
 
 }  // namespace
 }  // namespace trulen::e2e
