@@ -16,7 +16,8 @@ namespace {
 // The game's texts are German; kept to ASCII, which every terminal shows.
 constexpr const char* usage =
     "Aufruf: trulen [--help | --version | --import DATEI]\n"
-    "Trulen " TRULEN_VERSION ", ein Lagerhausspiel fuer das Textterminal: Schieben Sie\n"
+    "Trulen " TRULEN_VERSION
+    ", ein Lagerhausspiel fuer das Textterminal: Schieben Sie\n"
     "die Trulen auf ihre Lagerplaetze. Gespielt wird mit trulen.dat und\n"
     "spieler.dat im aktuellen Ordner, in einem Terminal von mindestens\n"
     "40 x 24 Zeichen.\n"
@@ -83,8 +84,8 @@ int answer(const char* text) {
 int import_into_machine_file(const char* source_name) {
     using namespace trulen;
     RecordFile source;
-    if (int failure = try_open_file(player_file, machine_player_file_name, player_record_size, Access::ReadWrite,
-                                    Links::Never);
+    if (int failure =
+            try_open_file(player_file, machine_player_file_name, player_record_size, Access::ReadWrite, Links::Never);
         failure != 0) {
         std::fprintf(stderr, "trulen: Die Spielerdatei des Rechners ist nicht zu oeffnen (Fehler %d): %s\n",
                      dos_error_from_errno(failure), machine_player_file_name);
@@ -103,8 +104,9 @@ int import_into_machine_file(const char* source_name) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const ProgramExit& exit) {
         std::fprintf(stderr, "trulen: Das Hinzufuegen ist mit Fehler %d abgebrochen; %s\n", exit.status,
-                     exit.status == error::read_short ? "die alte Spielerdatei ist beschaedigt, nichts wurde hinzugefuegt."
-                                                      : "jeder schon geschriebene Spieler ist ganz in der Datei.");
+                     exit.status == error::read_short
+                         ? "die alte Spielerdatei ist beschaedigt, nichts wurde hinzugefuegt."
+                         : "jeder schon geschriebene Spieler ist ganz in der Datei.");
         return exit.status;
     }
 }

@@ -57,7 +57,8 @@ void take_waiting_key() {
 void show_title_and_demo() {
     clear_screen();
     for (const char* row : TitlePicture) {
-        for (int c = 0; c < title_columns; ++c) write_char(row[c] == '|' ? wall_glyph : static_cast<std::uint8_t>(row[c]));
+        for (int c = 0; c < title_columns; ++c)
+            write_char(row[c] == '|' ? wall_glyph : static_cast<std::uint8_t>(row[c]));
         write_line_break();
     }
     randomize(time_of_day_ms());

@@ -24,7 +24,16 @@ inline constexpr int area_rows = 16;      // and rows 1..16
 // none or ends the level. One type for the game and the level tool. Back takes
 // the last move back and Restart leaves the level to start it again; only the
 // keyboard gives them, never the autopilot or the level tool.
-enum class Direction : std::uint8_t { None = 0, Up = 1, Down = 2, Right = 3, Left = 4, Quit = 5, Back = 6, Restart = 7 };
+enum class Direction : std::uint8_t {
+    None = 0,
+    Up = 1,
+    Down = 2,
+    Right = 3,
+    Left = 4,
+    Quit = 5,
+    Back = 6,
+    Restart = 7
+};
 
 // A move's change of column and row; zero for None and Quit.
 struct Step {

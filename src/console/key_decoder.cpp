@@ -46,8 +46,16 @@ bool tilde_key(int n, Key& out) {
     case 3: out = keys::del; return true;
     case 5: out = keys::page_up; return true;
     case 6: out = keys::page_down; return true;
-    case 11: case 12: case 13: case 14: case 15: out = keys::function(n - 10); return true;
-    case 17: case 18: case 19: case 20: case 21: out = keys::function(n - 11); return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: out = keys::function(n - 10); return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: out = keys::function(n - 11); return true;
     default: return false;
     }
 }
@@ -57,7 +65,7 @@ struct CsiPrefix {
     int first_parameter = -1;  // -1: none; capped at 9999
     bool in_first = true;      // no byte but digits yet
     bool intermediates = false;
-    std::size_t end = 2;       // the first byte that is neither
+    std::size_t end = 2;  // the first byte that is neither
 };
 
 CsiPrefix scan_csi(const std::uint8_t* b, std::size_t n) {

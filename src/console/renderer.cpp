@@ -119,9 +119,12 @@ void render(const ScreenModel& model, FrontBuffer& front, std::string& out) {
     const SideText& beside = model.beside();
     for (int r = 0; r < shown_rows; ++r) {
         const int row = r + front.origin_row();
-        auto side_shown = [&](Side side) { return &front.beside[(static_cast<int>(side) * SideText::rows + r) * SideText::columns]; };
+        auto side_shown = [&](Side side) {
+            return &front.beside[(static_cast<int>(side) * SideText::rows + r) * SideText::columns];
+        };
         if (left >= 0)
-            render_run(front, beside.row_cells(Side::Left, r), side_shown(Side::Left), SideText::columns, left, row, out);
+            render_run(front, beside.row_cells(Side::Left, r), side_shown(Side::Left), SideText::columns, left, row,
+                       out);
         render_run(front, model.row_cells(r), &front.cells[r * ScreenModel::columns], shown_columns,
                    front.origin_column(), row, out);
         if (right >= 0)

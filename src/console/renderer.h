@@ -51,8 +51,8 @@ struct FrontBuffer {
 void render_clear(FrontBuffer& front, std::string& out);
 
 // Appends to `out` what makes the terminal show `model`: changed cells, row
-// by row from the left (the side text with its row), then the cursor. Cells beyond the terminal's size are left out; a cursor on a row
-// the terminal lacks is shown on its last row.
+// by row from the left (the side text with its row), then the cursor. Cells beyond the terminal's size are left out; a
+// cursor on a row the terminal lacks is shown on its last row.
 void render(const ScreenModel& model, FrontBuffer& front, std::string& out);
 
 }  // namespace trulen

@@ -29,9 +29,10 @@ void SquareWave::fill(std::int16_t* out, std::size_t frames) {
             out[i] = 0;
             continue;
         }
-        std::int32_t height = ramp_frames_ == 0 ? amplitude_
-                                                : static_cast<std::int32_t>(static_cast<std::int64_t>(amplitude_) *
-                                                                            level_ / ramp_frames_);
+        std::int32_t height =
+            ramp_frames_ == 0
+                ? amplitude_
+                : static_cast<std::int32_t>(static_cast<std::int64_t>(amplitude_) * level_ / ramp_frames_);
         out[i] = static_cast<std::int16_t>(phase_ < rate_ / 2 ? height : -height);
         phase_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(phase_) + hertz_) % rate_);
     }

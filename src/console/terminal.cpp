@@ -17,8 +17,8 @@
 #include <ctime>
 #include <string>
 
-#include "console/link.h"
 #include "console/keys.h"
+#include "console/link.h"
 #include "console/runtime_error.h"
 #include "console/words.h"
 
@@ -30,9 +30,9 @@ namespace {
 
 struct termios saved_termios;
 struct termios raw_termios;
-volatile sig_atomic_t screen_active = 0;   // raw mode and the alternate screen are set
-volatile sig_atomic_t output_broken = 0;   // the terminal cannot be written any more
-volatile sig_atomic_t repaint_wanted = 0;  // resized or continued: paint everything anew
+volatile sig_atomic_t screen_active = 0;      // raw mode and the alternate screen are set
+volatile sig_atomic_t output_broken = 0;      // the terminal cannot be written any more
+volatile sig_atomic_t repaint_wanted = 0;     // resized or continued: paint everything anew
 volatile sig_atomic_t line_drawing_used = 0;  // the renderer may switch to the line-drawing set
 int handler_input_fd = 0;
 int handler_output_fd = 1;
@@ -226,14 +226,18 @@ int TerminalDevice::enter_game_screen() {
     }
     char refusal[160];
     if (::tcgetattr(input_fd_, &saved_termios) != 0 || !terminal_size(output_fd_, columns, rows)) {
-        device_sentence(refusal, "Das Terminal%s nennt seine Groesse nicht: Trulen braucht eines mit mindestens "
-                                 "40 Spalten und 24 Zeilen.", output_fd_);
+        device_sentence(refusal,
+                        "Das Terminal%s nennt seine Groesse nicht: Trulen braucht eines mit mindestens "
+                        "40 Spalten und 24 Zeilen.",
+                        output_fd_);
         say(refusal);
         return error::device_not_ready;
     }
     if (const char* type = std::getenv("TERM"); type != nullptr && std::strcmp(type, "dumb") == 0) {
-        device_sentence(refusal, "Das Terminal%s kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein "
-                                 "Terminal, das es kann.", input_fd_);
+        device_sentence(refusal,
+                        "Das Terminal%s kann den Cursor nicht setzen (TERM=dumb): Trulen braucht ein "
+                        "Terminal, das es kann.",
+                        input_fd_);
         say(refusal);
         return error::device_not_ready;
     }

@@ -55,8 +55,8 @@ public:
     void restore(const char* sentence, const char* report) override;
 
 private:
-    void take_in();                 // reads and decodes all the key buffer has room for
-    bool read_some();               // false when nothing more is there now
+    void take_in();    // reads and decodes all the key buffer has room for
+    bool read_some();  // false when nothing more is there now
     void decode_buffered(bool stale);
     std::int64_t stale_at_ms() const;  // when the buffered bytes stop waiting for more
     Key next_key();

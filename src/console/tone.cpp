@@ -121,9 +121,9 @@ bool console_takes_tones(int fd) {
 // stands in its menus.
 
 constexpr std::uint32_t sample_rate = 48000;
-constexpr std::int16_t wave_height = 5000;                 // about -16 dB of full scale: moderate
-constexpr std::uint32_t ramp_frames = sample_rate / 250;   // 4 ms swell and fade against clicks
-constexpr unsigned latency_us = 50000;                     // how far the writer runs ahead
+constexpr std::int16_t wave_height = 5000;                // about -16 dB of full scale: moderate
+constexpr std::uint32_t ramp_frames = sample_rate / 250;  // 4 ms swell and fade against clicks
+constexpr unsigned latency_us = 50000;                    // how far the writer runs ahead
 constexpr auto writer_grace = std::chrono::milliseconds(500);
 
 void ignore_sound_error(const char*, int, const char*, int, const char*, ...) {}
@@ -192,8 +192,8 @@ snd_pcm_t* open_output(std::vector<std::int16_t>& block, snd_pcm_uframes_t& lead
     // Opened without blocking, so that a device another program holds is an
     // answer and not a wait; writing then blocks, in the writer alone.
     if (sound.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-    if (sound.pcm_nonblock(pcm, 0) < 0 ||
-        sound.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, latency_us) < 0) {
+    if (sound.pcm_nonblock(pcm, 0) < 0 || sound.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                                               1, sample_rate, 1, latency_us) < 0) {
         sound.pcm_close(pcm);
         return nullptr;
     }

@@ -11,9 +11,10 @@ namespace {
 // well formed and no C1 control; 0 otherwise.
 std::size_t utf8_character(std::string_view text) {
     auto lead = static_cast<std::uint8_t>(text[0]);
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                      : 0;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (length == 0 || text.size() < length) return 0;
     std::uint32_t code = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
     for (std::size_t k = 1; k < length; ++k) {

@@ -35,7 +35,8 @@ struct LevelMoves {
 LevelMoves level;
 
 void keep_move(Direction direction, bool pushed) {
-    level.history[level.next] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(direction) | (pushed ? pushed_flag : 0));
+    level.history[level.next] =
+        static_cast<std::uint8_t>(static_cast<std::uint8_t>(direction) | (pushed ? pushed_flag : 0));
     level.next = (level.next + 1) % move_history_capacity;
     if (level.kept < move_history_capacity) ++level.kept;
     ++level.counts.steps;
@@ -183,7 +184,8 @@ Moved make_move(Direction direction) {
         CellCode beyond = board.at(c + 2 * step.column, r + 2 * step.row);
         if (beyond == Floor || beyond == Target) {
             push_crate(c, r, ahead_column, ahead_row);
-            current_score = static_cast<std::int16_t>(current_score + push_score(ahead, beyond, level.crates_on_target));
+            current_score =
+                static_cast<std::int16_t>(current_score + push_score(ahead, beyond, level.crates_on_target));
             show_score();
             moved = Moved::Push;
         } else {

@@ -168,7 +168,8 @@ void check_player_file() {
                   path, static_cast<long long>(length), length == 1 ? "Byte" : "Bytes", static_cast<long long>(whole),
                   whole == 1 ? "ganzen Datensatz" : "ganze Datensaetze", static_cast<long long>(whole * record_length));
     append_shell_word(sentence, sizeof sentence, path);
-    std::strncat(sentence, whole == 1 ? " behaelt ihn." : " behaelt sie alle.", sizeof sentence - std::strlen(sentence) - 1);
+    std::strncat(sentence, whole == 1 ? " behaelt ihn." : " behaelt sie alle.",
+                 sizeof sentence - std::strlen(sentence) - 1);
     runtime_error(error::read_short, here(0x0023), sentence);
 }
 

@@ -17,7 +17,7 @@ inline constexpr int last_level = 50;
 struct PlayerRecord {
     std::array<std::uint8_t, 14> reserved{};  // travels with the record, never set on its own
     String10 name;
-    std::uint8_t highest_level = 0;  // 1..50 in every record read from the file
+    std::uint8_t highest_level = 0;                         // 1..50 in every record read from the file
     std::array<std::int16_t, last_level + 1> best_score{};  // by level, 1..50; [0] is not stored
     std::uint16_t pin_code = 0;
 };

@@ -216,8 +216,7 @@ struct Game {
     explicit Game(SessionOptions options) : session(std::move(options)) {}
     pid_t pid() const { return session.pid(); }
 
-    void expect(const std::function<bool()>& done, const char* what,
-                std::chrono::milliseconds timeout = long_wait) {
+    void expect(const std::function<bool()>& done, const char* what, std::chrono::milliseconds timeout = long_wait) {
         if (session.wait_until(done, timeout)) return;
         std::string state = session.running() ? "still running" : session.exit_status()->describe();
         std::string tail(session.bytes_since(session.bytes_received() > 300 ? session.bytes_received() - 300 : 0));
@@ -501,8 +500,8 @@ void add_burst_row(const std::string& what, const std::vector<BurstSample>& samp
         if (!std::isnan(b.millis)) times.push_back(b.millis);
     }
     std::string measured = (fewest < 0 ? std::string("left the level") : std::to_string(fewest)) + " of " +
-                           std::to_string(burst_arrows) + " moves made (fewest of " +
-                           std::to_string(samples.size()) + "); final screen ";
+                           std::to_string(burst_arrows) + " moves made (fewest of " + std::to_string(samples.size()) +
+                           "); final screen ";
     if (times.size() == samples.size())
         measured += format("median %.2f ms, max %.2f ms after the write", percentile(times, 50), maximum(times));
     else
@@ -571,8 +570,8 @@ bool game_screen_shown(const PtySession& s, int level, const char* score) {
     char title[16];
     std::snprintf(title, sizeof title, "Ebene%3d", level);
     return s.text_at(22, 3, 8) == title && (score == nullptr || s.text_at(28, 20, 5) == score) &&
-           s.cursor().column == 33 &&
-           s.cursor().row == 20 && !s.screen_contains("Geheimzahl") && !s.screen_contains("In welche Ebene");
+           s.cursor().column == 33 && s.cursor().row == 20 && !s.screen_contains("Geheimzahl") &&
+           !s.screen_contains("In welche Ebene");
 }
 
 // The demo's game screen (the title's last lines say "Ebenen" too).
@@ -624,8 +623,7 @@ void add_move_rows(const MoveStats& stats) {
     timing("push", pushes);
     auto bytes = [&](const char* what, const Stats& s, double limit) {
         double most = maximum(s.bytes);
-        add(std::string("bytes per move: ") + what,
-            format("median %.0f, max %.0f", percentile(s.bytes, 50), most),
+        add(std::string("bytes per move: ") + what, format("median %.0f, max %.0f", percentile(s.bytes, 50), most),
             limit > 0 ? format("<= %.0f", limit) : std::string(), limit > 0 ? most <= limit : -1);
     };
     bytes("step", stats.step, 39);
@@ -881,8 +879,8 @@ void main_run(const Settings& settings, const fs::path& folder) {
     std::vector<double> redraw_bytes;
     std::vector<double> escape_ms = escape_delays(game, room, &redraw_bytes);
     add("Esc to the level choice drawn",
-        format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), maximum(escape_ms)) + " (20 times)",
-        "< 40 ms", maximum(escape_ms) < 40);
+        format("median %.1f ms, max %.1f ms", percentile(escape_ms, 50), maximum(escape_ms)) + " (20 times)", "< 40 ms",
+        maximum(escape_ms) < 40);
 
     // 300 arrows in one write on the level as it starts: every one a step.
     std::vector<BurstSample> bursts;
@@ -1075,8 +1073,7 @@ void shipped_screens_run(const Settings& settings) {
 void solver_run(const Settings& settings) {
     if (settings.level_tool.empty() || ::access(settings.level_tool.c_str(), X_OK) != 0 ||
         settings.shipped_levels.empty() || ::access(settings.shipped_levels.c_str(), R_OK) != 0) {
-        add("solver: check of the shipped levels", "n/a: the level tool or data/trulen.dat is not there", "< 10 s",
-            -1);
+        add("solver: check of the shipped levels", "n/a: the level tool or data/trulen.dat is not there", "< 10 s", -1);
         return;
     }
     auto t0 = Clock::now();
@@ -1108,7 +1105,8 @@ void solver_run(const Settings& settings) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] [--idle SECONDS]\n"
+                 "usage: bench_game [--game PATH] [--echo PATH] [--level-tool PATH] [--levels FILE] [--moves N] "
+                 "[--idle SECONDS]\n"
                  "                  [--part all|escape] [--size COLUMNSxROWS]\n"
                  "Drives the game in a pseudo-terminal and prints one table of figures.\n");
 }
@@ -1135,13 +1133,20 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--game") settings.game = value();
-        else if (a == "--echo") settings.echo = value();
-        else if (a == "--level-tool") settings.level_tool = value();
-        else if (a == "--levels") settings.shipped_levels = value();
-        else if (a == "--moves") settings.moves = std::max(10, std::atoi(value().c_str()));
-        else if (a == "--idle") settings.idle_seconds = std::max(1.0, std::atof(value().c_str()));
-        else if (a == "--part") settings.part = value();
+        if (a == "--game")
+            settings.game = value();
+        else if (a == "--echo")
+            settings.echo = value();
+        else if (a == "--level-tool")
+            settings.level_tool = value();
+        else if (a == "--levels")
+            settings.shipped_levels = value();
+        else if (a == "--moves")
+            settings.moves = std::max(10, std::atoi(value().c_str()));
+        else if (a == "--idle")
+            settings.idle_seconds = std::max(1.0, std::atof(value().c_str()));
+        else if (a == "--part")
+            settings.part = value();
         else if (a == "--size") {
             std::string size = value();
             char rest = 0;

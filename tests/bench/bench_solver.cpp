@@ -72,26 +72,29 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
                            (r.pushes != pushes || (r.moves_optimal && moves >= 0 && r.moves != moves));
         t.solved += done && !wrong;
         t.wrong += wrong;
-        if (r.seconds > t.slowest) t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
+        if (r.seconds > t.slowest)
+            t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
         if (r.states > t.most_states && r.states > 0) {
             t.most_states = r.states;
-            t.bytes_per_state = static_cast<double>(r.peak_bytes) / static_cast<double>(std::max<std::uint64_t>(r.peak_states, 1));
+            t.bytes_per_state =
+                static_cast<double>(r.peak_bytes) / static_cast<double>(std::max<std::uint64_t>(r.peak_states, 1));
         }
-        std::printf("  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s (pushes %9llu %8.3f s)  %s%s\n",
-                    i + 1, status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
-                    static_cast<unsigned long long>(r.states), r.seconds,
-                    static_cast<unsigned long long>(r.push_states), r.push_seconds, levels[i].title.c_str(),
-                    wrong ? "  WRONG" : "");
+        std::printf(
+            "  %3zu %-10s crates %2d pushes %3d moves %4d%s states %9llu %8.3f s (pushes %9llu %8.3f s)  %s%s\n", i + 1,
+            status_name(r.status), r.crates, r.pushes, r.moves, r.moves_optimal ? " " : "?",
+            static_cast<unsigned long long>(r.states), r.seconds, static_cast<unsigned long long>(r.push_states),
+            r.push_seconds, levels[i].title.c_str(), wrong ? "  WRONG" : "");
         std::fflush(stdout);
     }
     return true;
 }
 
 void report(const char* name, const Totals& t) {
-    std::printf("%s: solved %d of %d (%d wrong), %.3f s in all, slowest %.3f s (%s, %llu states), %llu states, "
-                "%.1f bytes a state, peak memory %.1f MiB\n",
-                name, t.solved, t.levels, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states,
-                t.states, t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
+    std::printf(
+        "%s: solved %d of %d (%d wrong), %.3f s in all, slowest %.3f s (%s, %llu states), %llu states, "
+        "%.1f bytes a state, peak memory %.1f MiB\n",
+        name, t.solved, t.levels, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states, t.states,
+        t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
 }
 
 }  // namespace
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
             paths.push_back(arg);
         }
     }
-    if (paths.empty()) paths = {TRULEN_SOURCE_DIR "/tests/bench/levels/corpus.txt", TRULEN_SOURCE_DIR "/data/trulen.dat"};
+    if (paths.empty())
+        paths = {TRULEN_SOURCE_DIR "/tests/bench/levels/corpus.txt", TRULEN_SOURCE_DIR "/data/trulen.dat"};
     bool ok = true;
     std::vector<std::pair<std::string, Totals>> sets;
     for (const auto& path : paths) {

@@ -75,10 +75,10 @@ int origin_row(const Size& s) { return s.rows > 25 ? (s.rows - 25) / 2 : 0; }
         std::string shown_left = game.text_at(1 - from, row - top, from);
         std::string shown_right = game.text_at(41, row - top, size.columns - from - 40);
         if (shown_left != expected_left || shown_right != expected_right)
-            return ::testing::AssertionFailure() << "terminal row " << row << ": \"" << shown_left << "\" and \""
-                                                 << shown_right << "\", not \"" << expected_left << "\" and \""
-                                                 << expected_right << "\"\n"
-                                                 << game.dump();
+            return ::testing::AssertionFailure()
+                   << "terminal row " << row << ": \"" << shown_left << "\" and \"" << shown_right << "\", not \""
+                   << expected_left << "\" and \"" << expected_right << "\"\n"
+                   << game.dump();
     }
     return ::testing::AssertionSuccess();
 }
@@ -119,10 +119,12 @@ TEST_P(Beside, TheKeysAndTheCountsWhereThereIsRoomAndNothingElse) {
     game.send(keys::right);
     game.send(keys::right);  // the push
     ASSERT_TRUE(shows_text_at(game, 4, 2, "@#+"));
-    ASSERT_TRUE(game.wait_until([&] { return outside_the_picture(game, size, 2, 1); })) << outside_the_picture(game, size, 2, 1);
+    ASSERT_TRUE(game.wait_until([&] { return outside_the_picture(game, size, 2, 1); }))
+        << outside_the_picture(game, size, 2, 1);
     game.send(keys::backspace);
     ASSERT_TRUE(shows_text_at(game, 28, 20, "   98"));
-    ASSERT_TRUE(game.wait_until([&] { return outside_the_picture(game, size, 1, 0); })) << outside_the_picture(game, size, 1, 0);
+    ASSERT_TRUE(game.wait_until([&] { return outside_the_picture(game, size, 1, 0); }))
+        << outside_the_picture(game, size, 1, 0);
     // Back where it began but for the score: the picture is the game screen of the PC.
     game.send(keys::backspace);
     ASSERT_TRUE(shows_text_at(game, 28, 20, "   97"));
@@ -133,8 +135,9 @@ TEST_P(Beside, TheKeysAndTheCountsWhereThereIsRoomAndNothingElse) {
     // The level choice is no level: its keys are gone.
     game.send(keys::escape);
     ASSERT_TRUE(shows_text(game, "In welche Ebene ?"));
-    EXPECT_TRUE(game.wait_until([&] { return outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0); }))
-        << outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0);
+    EXPECT_TRUE(game.wait_until([&] {
+        return outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0);
+    })) << outside_the_picture(game, {"choice", size.columns, size.rows, false}, 0, 0);
     game.send("-1");
     game.send(keys::enter);
     ASSERT_TRUE(ends_with_status(game, 0));

@@ -72,20 +72,21 @@ TEST_P(BurstInALevel, EveryArrowIsAStepAndNothingElseHappens) {
     EXPECT_TRUE(terminal_given_back(game));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bursts, BurstInALevel,
-    ::testing::Values(
-        // Up, Down, ... as a terminal in its normal cursor mode sends them.
-        ArrowBurst{"Reported180", 180, {{"\x1b[A", "\x1b[B"}}},
-        // Every form an arrow comes in, so that the reads end in each place of a sequence.
-        ArrowBurst{"EveryForm300",
-                   300,
-                   {{"\x1b[A", "\x1b[B"},
-                    {"\x1bOA", "\x1bOB"},
-                    {"\x1b[1;5A", "\x1b[1;2B"},
-                    {"\x1b[A", "\x1bOB"},
-                    {"\x1bO5A", "\x1b[1;10B"}}}),
-    [](const ::testing::TestParamInfo<ArrowBurst>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bursts, BurstInALevel,
+                         ::testing::Values(
+                             // Up, Down, ... as a terminal in its normal cursor mode sends them.
+                             ArrowBurst{"Reported180", 180, {{"\x1b[A", "\x1b[B"}}},
+                             // Every form an arrow comes in, so that the reads end in each place of a sequence.
+                             ArrowBurst{"EveryForm300",
+                                        300,
+                                        {{"\x1b[A", "\x1b[B"},
+                                         {"\x1bOA", "\x1bOB"},
+                                         {"\x1b[1;5A", "\x1b[1;2B"},
+                                         {"\x1b[A", "\x1bOB"},
+                                         {"\x1bO5A", "\x1b[1;10B"}}}),
+                         [](const ::testing::TestParamInfo<ArrowBurst>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // A paste far longer than a name: the line editor takes its ten characters and
 // ignores the rest, and Enter after it is answered as if typed alone.

@@ -26,7 +26,8 @@ TEST(FatalError, PlayerFileOfAPartRecordReportsErrorHundred) {
                                    "Die Spielerdatei " + path +
                                        " ist beschaedigt: sie ist 178 Bytes lang, also keine ganze Zahl von "
                                        "Datensaetzen zu 128 Bytes, und haelt 1 ganzen Datensatz; der Befehl "
-                                       "truncate -s 128 " + path + " behaelt ihn.",
+                                       "truncate -s 128 " +
+                                       path + " behaelt ihn.",
                                    report));
     EXPECT_EQ(read_file(folder.file("spieler.dat")), damaged);
 

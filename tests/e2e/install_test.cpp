@@ -52,9 +52,8 @@ std::pair<unsigned, unsigned> png_size(const std::string& path) {
 // `man --warnings` of an installed page: no warning, and the page there.
 ::testing::AssertionResult renders_cleanly(const std::string& manual_folder, const std::string& section,
                                            const std::string& page, const std::string& expected_text) {
-    Outcome o = run({"man", "--warnings", section, page},
-                    {"MANPATH=" + manual_folder, "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8",
-                     "MANOPT"});
+    Outcome o = run({"man", "--warnings", section, page}, {"MANPATH=" + manual_folder, "MANWIDTH=80", "MANPAGER=cat",
+                                                           "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
     std::string name = page + "(" + section + ")";
     if (o.status != 0 || !o.err.empty()) return ::testing::AssertionFailure() << name << ": " << describe(o);
     if (o.out.find(expected_text) == std::string::npos)
@@ -301,8 +300,13 @@ TEST_F(InstalledGame, TheUninstallRemovesWhatTheInstallPutAndNothingElse) {
         left.push_back(entry.path().string().substr(local.size()));
     std::sort(left.begin(), left.end());
     const std::vector<std::string> expected = {
-        "/share",           "/share/man",      "/share/man/man6", "/share/man/man6/other.6.gz",
-        "/share/trulen",    "/share/trulen/spieler.dat",          "/share/trulen/trulen.dat",
+        "/share",
+        "/share/man",
+        "/share/man/man6",
+        "/share/man/man6/other.6.gz",
+        "/share/trulen",
+        "/share/trulen/spieler.dat",
+        "/share/trulen/trulen.dat",
     };
     EXPECT_EQ(left, expected);
     EXPECT_EQ(read_file(player_folder() + "/trulen.dat"), own_level_file());
@@ -378,12 +382,7 @@ TEST_F(InstalledGame, LauncherFailuresAreToldAndNeverStartTheGame) {
          [] {},
          125,
          "Ordner der Installation"},
-        {"no installed level file",
-         {},
-         {},
-         [&] { fs::rename(installed_levels_, aside); },
-         125,
-         "Ebenen-Datei fehlt"},
+        {"no installed level file", {}, {}, [&] { fs::rename(installed_levels_, aside); }, 125, "Ebenen-Datei fehlt"},
         {"no installed level file for a folder of one's own",
          {},
          {"TRULEN_DIR=" + root_.file("own")},
@@ -444,8 +443,8 @@ TEST_F(InstalledGame, DesktopEntryAndMetadataAreValidAndTheLicenceIsThere) {
     EXPECT_NE(entry.find("\nIcon=trulen\n"), std::string::npos) << entry;
     EXPECT_TRUE(file_exists(prefix() + "/share/icons/hicolor/scalable/apps/trulen.svg"));
     for (unsigned size : {64u, 128u}) {
-        std::string icon = prefix() + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                           "/apps/trulen.png";
+        std::string icon =
+            prefix() + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/trulen.png";
         ASSERT_TRUE(file_exists(icon)) << icon;
         EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
     }
@@ -480,10 +479,15 @@ TEST_F(InstalledGame, HelpAndVersionAnswerAndOtherArgumentsAreRefused) {
         EXPECT_EQ(shown.status, 0) << describe(shown);
         EXPECT_EQ(shown.out, version);
         EXPECT_EQ(shown.err, "");
-        for (std::vector<std::string> arguments :
-             {std::vector<std::string>{"-h"}, {"--versio"}, {"--help", "--version"}, {"--version", "x"}, {""},
-              {"--import"}, {"--import", "a", "b"}, {"--help", "--import", "a"},
-              {"\x1b]2;owned\a\x1b[2J"}}) {
+        for (std::vector<std::string> arguments : {std::vector<std::string>{"-h"},
+                                                   {"--versio"},
+                                                   {"--help", "--version"},
+                                                   {"--version", "x"},
+                                                   {""},
+                                                   {"--import"},
+                                                   {"--import", "a", "b"},
+                                                   {"--help", "--import", "a"},
+                                                   {"\x1b]2;owned\a\x1b[2J"}}) {
             SCOPED_TRACE(::testing::PrintToString(arguments));
             std::vector<std::string> argv = {program};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -530,9 +534,10 @@ TEST_F(InstalledGame, ManualPagesRenderWithoutWarningsAndNameTheInstalledPaths) 
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
         Outcome o = run({"man", page.section, page.name}, {"MANPATH=" + manuals, "MANWIDTH=250", "MANPAGER=cat",
-                                                          "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
+                                                           "PAGER=cat", "LC_ALL=C.UTF-8", "MANOPT"});
         ASSERT_EQ(o.status, 0) << describe(o);
-        for (const std::string& path : page.paths) EXPECT_NE(o.out.find(path), std::string::npos) << path << "\n" << o.out;
+        for (const std::string& path : page.paths)
+            EXPECT_NE(o.out.find(path), std::string::npos) << path << "\n" << o.out;
         EXPECT_EQ(o.out.find("/usr/local/"), std::string::npos) << "a path of the configured prefix:\n" << o.out;
     }
 }
@@ -571,8 +576,8 @@ TEST(MissingPackages, AnOrdinaryUserIsToldACommandThatWorksOnTheMachine) {
         }
         if (c.sudo) fs::create_symlink("/bin/false", tools + "/sudo");
         std::vector<std::string> argv = as_user;
-        argv.insert(argv.end(), {"/bin/bash", "-c", "PATH=$0; source \"$1\"; ensure_packages --only trulen-no-such-package",
-                                 tools, deps});
+        argv.insert(argv.end(), {"/bin/bash", "-c",
+                                 "PATH=$0; source \"$1\"; ensure_packages --only trulen-no-such-package", tools, deps});
         Outcome o = run(argv);
         EXPECT_EQ(o.status, 1) << describe(o);
         EXPECT_NE(o.err.find(c.told), std::string::npos) << describe(o);
@@ -612,12 +617,11 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     std::vector<std::string> expected = {"./usr/games/trulen", "./usr/libexec/trulen/trulen",
                                          "./usr/share/man/man6/trulen.6.gz"};
     bool has_levels = file_exists(source_dir + "/data/trulen.dat");
-    for (const char* path : {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
-                             "./usr/share/applications/trulen.desktop",
-                             "./usr/share/metainfo/org.example.trulen.metainfo.xml",
-                             "./usr/share/icons/hicolor/scalable/apps/trulen.svg",
-                             "./usr/share/icons/hicolor/64x64/apps/trulen.png",
-                             "./usr/share/icons/hicolor/128x128/apps/trulen.png"})
+    for (const char* path :
+         {"./usr/share/doc/trulen/copyright", "./usr/share/doc/trulen/changelog.Debian.gz",
+          "./usr/share/applications/trulen.desktop", "./usr/share/metainfo/org.example.trulen.metainfo.xml",
+          "./usr/share/icons/hicolor/scalable/apps/trulen.svg", "./usr/share/icons/hicolor/64x64/apps/trulen.png",
+          "./usr/share/icons/hicolor/128x128/apps/trulen.png"})
         expected.push_back(path);
     if (has_levels) expected.push_back("./usr/share/games/trulen/trulen.dat");
     if (file_exists(source_dir + "/tools/CMakeLists.txt")) expected.push_back("./usr/games/trulen-level");
@@ -629,8 +633,8 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         std::string line = contents.out.substr(line_start, line_end - line_start);
         EXPECT_NE(line.find(" root/root "), std::string::npos) << "owned by root: " << line;
         std::string path = line.substr(line.rfind(' ') + 1);
-        bool program = path == "./usr/games/trulen" || path == "./usr/games/trulen-level" ||
-                       path == "./usr/libexec/trulen/trulen";
+        bool program =
+            path == "./usr/games/trulen" || path == "./usr/games/trulen-level" || path == "./usr/libexec/trulen/trulen";
         std::string mode = line.substr(0, 10);
         if (path.back() == '/')
             EXPECT_EQ(mode, "drwxr-xr-x") << line;
@@ -646,8 +650,9 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     if (on_path("dpkg-buildflags")) {
         std::vector<std::uint8_t> bytes = read_file(work.file("build/build.ninja"));
         std::string ninja(bytes.begin(), bytes.end());
-        Outcome flags = run({"sh", "-c", "cd \"$0\" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS",
-                             source_dir});
+        Outcome flags =
+            run({"sh", "-c", "cd \"$0\" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS",
+                 source_dir});
         ASSERT_EQ(flags.status, 0) << describe(flags);
         std::string cxxflags = flags.out.substr(0, flags.out.find('\n'));
         EXPECT_NE(ninja.find(cxxflags), std::string::npos) << cxxflags;
@@ -669,11 +674,12 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     }
 
     // One version: the package's, its changelog's and its AppStream release's.
-    Outcome changelog = run({"sh", "-c", "gzip -dc \"$0\" | head -n 1",
-                             unpacked + "/usr/share/doc/trulen/changelog.Debian.gz"});
+    Outcome changelog =
+        run({"sh", "-c", "gzip -dc \"$0\" | head -n 1", unpacked + "/usr/share/doc/trulen/changelog.Debian.gz"});
     EXPECT_EQ(changelog.out, std::string("trulen (") + TRULEN_VERSION + "-1) unstable; urgency=medium\n")
         << describe(changelog);
-    std::vector<std::uint8_t> metainfo_bytes = read_file(unpacked + "/usr/share/metainfo/org.example.trulen.metainfo.xml");
+    std::vector<std::uint8_t> metainfo_bytes =
+        read_file(unpacked + "/usr/share/metainfo/org.example.trulen.metainfo.xml");
     std::string metainfo(metainfo_bytes.begin(), metainfo_bytes.end());
     EXPECT_NE(metainfo.find(std::string("<release version=\"") + TRULEN_VERSION + "\""), std::string::npos) << metainfo;
 
@@ -714,7 +720,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
         std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || (name != "trulen" && name != "trulen-level")) continue;
         std::vector<std::uint8_t> bytes = read_file(entry.path().string());
-        if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) != "\x7f" "ELF") continue;
+        if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) !=
+                                    "\x7f"
+                                    "ELF")
+            continue;
         ++programs;
         std::string text(bytes.begin(), bytes.end());
         for (const std::string& path : {work.file("build"), source_dir})
@@ -724,7 +733,8 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved) {
     Outcome again = run({source_dir + "/scripts/build-deb.sh", work.file("out-again"), work.file("build")});
     ASSERT_EQ(again.status, 0) << describe(again);
     std::string second = again.out.substr(0, again.out.find('\n'));
-    EXPECT_TRUE(read_file(second) == read_file(package)) << "two packings of one tree differ: " << package << ", " << second;
+    EXPECT_TRUE(read_file(second) == read_file(package))
+        << "two packings of one tree differ: " << package << ", " << second;
 
     if (!is_root() || !on_path("dpkg")) GTEST_SKIP() << "installing with dpkg needs root";
     std::string root = work.file("root");

@@ -70,8 +70,7 @@ TEST(LastWords, ARefusalOfTheTerminalBreaksAtItsSpaces) {
 TEST(LastWords, InputThatIsNoTerminalIsRefused) {
     TempFolder folder;
     write_file(folder.file("trulen.dat"), fixture_level_file());
-    std::string command = "cd '" + folder.path() + "' && '" + default_program() +
-                          "' </dev/null >out.txt 2>err.txt";
+    std::string command = "cd '" + folder.path() + "' && '" + default_program() + "' </dev/null >out.txt 2>err.txt";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 152);

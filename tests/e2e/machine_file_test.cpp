@@ -111,9 +111,8 @@ protected:
     SessionOptions machine_game(std::size_t i, std::vector<std::string> arguments = {}) const {
         SessionOptions options;
         options.program = game_;
-        options.arguments = arguments.empty()
-                                ? std::vector<std::string>{"--level-file", levels_, "--machine-player-file"}
-                                : arguments;
+        options.arguments =
+            arguments.empty() ? std::vector<std::string>{"--level-file", levels_, "--machine-player-file"} : arguments;
         options.working_folder = users_->home(i);
         options.run_as_user = users_->uid(i);
         options.run_as_group = users_->gid(i);
@@ -212,7 +211,8 @@ TEST_F(MachineFile, APlayerReachesTheFileOnlyThroughTheGame) {
         std::string entry = fds + "/" + std::to_string(fd);
         EXPECT_NE(as_user(anna, annas, [&] { return errno_of(::open(entry.c_str(), O_RDWR)); }), 0) << entry;
     }
-    EXPECT_EQ(as_user(anna, annas, [&] { return errno_of(static_cast<int>(::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr))); }),
+    EXPECT_EQ(as_user(anna, annas,
+                      [&] { return errno_of(static_cast<int>(::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr))); }),
               EPERM);
     EXPECT_TRUE(session.running()) << "the attempts did not end the game";
     session.signal(SIGTERM);
@@ -296,9 +296,8 @@ TEST_F(MachineFile, ASoundConfigurationInTheHomeGetsNeitherTheGroupNorTheFile) {
         const char* player;
     };
     const std::vector<Case> cases = {
-        {"a library it loads",
-         "pcm_type.trulenprobe { lib \"" + probe + "\" }\npcm.!default { type trulenprobe }\n", home + "/sound-probe",
-         "Anna"},
+        {"a library it loads", "pcm_type.trulenprobe { lib \"" + probe + "\" }\npcm.!default { type trulenprobe }\n",
+         home + "/sound-probe", "Anna"},
         {"a program it starts",
          "pcm.!default { type file\n slave.pcm \"null\"\n format \"raw\"\n file \"|ls -l /proc/self/fd/ >" + fds +
              "; cat >/dev/null\" }\n",
@@ -320,7 +319,8 @@ TEST_F(MachineFile, ASoundConfigurationInTheHomeGetsNeitherTheGroupNorTheFile) {
         if (!told) GTEST_SKIP() << "the sound library never followed the configuration (built without sound?)";
     }
     std::string own = std::to_string(users_->gid(0));
-    EXPECT_EQ(file_text(home + "/sound-probe"), own + " " + own + " " + own + "\n") << "real, effective and saved group";
+    EXPECT_EQ(file_text(home + "/sound-probe"), own + " " + own + " " + own + "\n")
+        << "real, effective and saved group";
     std::string listed = file_text(fds);
     EXPECT_EQ(listed.find("spieler.dat"), std::string::npos) << listed;
     EXPECT_NE(listed.find("/dev/"), std::string::npos) << "the program's own descriptors are listed: " << listed;
@@ -421,8 +421,8 @@ TEST(MachineInstall, AnInstallByRootIntoUsrLocalKeepsOnePlayerFileForTheMachine)
     if (!users.failure().empty()) GTEST_SKIP() << users.failure();
 
     MadeByTheInstall made(machine_file);
-    std::string install = std::string("'") + TRULEN_CMAKE_COMMAND + "' --install '" + TRULEN_BINARY_DIR + "' --prefix " +
-                          prefix + " >/dev/null";
+    std::string install = std::string("'") + TRULEN_CMAKE_COMMAND + "' --install '" + TRULEN_BINARY_DIR +
+                          "' --prefix " + prefix + " >/dev/null";
     std::string uninstall = std::string("'") + TRULEN_CMAKE_COMMAND + "' -DPREFIX=" + prefix + " -P '" +
                             TRULEN_BINARY_DIR + "/uninstall.cmake' >/dev/null";
     ASSERT_EQ(shell("umask 077 && " + install), 0);

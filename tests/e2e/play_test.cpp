@@ -76,10 +76,8 @@ TEST(Play, BackspaceTakesMovesBackAndNStartsTheLevelAgain) {
         const char* row_2;  // columns 2 to 6
         const char* score;
     } const keys_and_screens[] = {
-        {keys::right, " @# +", "   99"},
-        {keys::right, "  @#+", "   99"},  // the push
-        {keys::backspace, " @# +", "   98"},
-        {"", "@ # +", "   97"},
+        {keys::right, " @# +", "   99"},     {keys::right, "  @#+", "   99"},  // the push
+        {keys::backspace, " @# +", "   98"}, {"", "@ # +", "   97"},
         {keys::backspace, "@ # +", "   97"},  // at the start: nothing, and no cost
         {keys::down, "  # +", "   96"},
     };

@@ -123,11 +123,12 @@ TEST(InstallPlaces, RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder) {
     MadeUser user(home);
     ASSERT_EQ(user.error(), "");
     change_owner(home, user.uid(), user.gid());
-    Outcome reach = user.run_as({"sh", "-c", "test -r \"$0\" && test -x \"$1\"", binary_dir + "/cmake_install.cmake",
-                                 binary_dir + "/trulen"},
-                                home);
+    Outcome reach = user.run_as(
+        {"sh", "-c", "test -r \"$0\" && test -x \"$1\"", binary_dir + "/cmake_install.cmake", binary_dir + "/trulen"},
+        home);
     if (reach.status != 0)
-        GTEST_SKIP() << "an ordinary user cannot read the build folder " << binary_dir << " (a folder above it is closed)";
+        GTEST_SKIP() << "an ordinary user cannot read the build folder " << binary_dir
+                     << " (a folder above it is closed)";
 
     const std::string system = work.file("system");
     const std::string local = home + "/.local";
@@ -135,8 +136,8 @@ TEST(InstallPlaces, RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder) {
     for (bool root_first : {true, false}) {
         SCOPED_TRACE(root_first ? "root's install first" : "the user's install first");
         for (bool root_turn : {root_first, !root_first}) {
-            Outcome o = root_turn ? install(system)
-                                  : user.run_as({cmake, "--install", binary_dir, "--prefix", local}, home);
+            Outcome o =
+                root_turn ? install(system) : user.run_as({cmake, "--install", binary_dir, "--prefix", local}, home);
             ASSERT_EQ(o.status, 0) << (root_turn ? "root: " : "the user: ") << describe(o);
         }
         for (const char* installed :
@@ -168,9 +169,9 @@ TEST(InstallPlaces, RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder) {
 TEST(Version, TheBuildsChangelogAndMetadataCarryTheProjectVersion) {
     const std::string version = TRULEN_VERSION;
     EXPECT_EQ(text_of(binary_dir + "/packaging/changelog.Debian").rfind("trulen (" + version + "-1) unstable;", 0), 0u);
-    EXPECT_NE(text_of(binary_dir + "/packaging/org.example.trulen.metainfo.xml")
-                  .find("<release version=\"" + version + "\""),
-              std::string::npos);
+    EXPECT_NE(
+        text_of(binary_dir + "/packaging/org.example.trulen.metainfo.xml").find("<release version=\"" + version + "\""),
+        std::string::npos);
 }
 
 // The source tree configured afresh, as a maintainer would after bumping the
@@ -195,7 +196,8 @@ TEST(Version, ABumpOfTheProjectVersionAloneReachesEveryPlaceAndAReleaseBuildIsHa
     lists.replace(at, project_line.size(), "project(trulen VERSION " + new_version + " ");
     write_file(copy + "/CMakeLists.txt", {lists.begin(), lists.end()});
     std::string build = copy + "/build";
-    Outcome o = run({cmake, "-S", copy, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTRULEN_TESTS=OFF"});
+    Outcome o =
+        run({cmake, "-S", copy, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTRULEN_TESTS=OFF"});
     ASSERT_EQ(o.status, 0) << describe(o);
 
     std::string changelog = text_of(build + "/packaging/changelog.Debian");

@@ -71,8 +71,7 @@ TEST(ResizedSmall, InALevelNothingMovesUnseen) {
     ASSERT_TRUE(shows_text_at(game, 2, 2, "@  #+"));
     const std::string score = game.text_at(28, 20, 5);
     game.resize(39, 24);
-    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; }))
-        << game.dump();
+    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; })) << game.dump();
     game.send(keys::right);
     game.send(keys::right);
     game.send(keys::right);

@@ -27,10 +27,10 @@ namespace {
 // ---- Player records written byte by byte -------------------------------------
 
 struct HandRecord {
-    std::uint8_t length;                 // the name's length byte, as the file holds it
-    std::array<std::uint8_t, 10> name;   // the ten name bytes behind it
+    std::uint8_t length;                // the name's length byte, as the file holds it
+    std::array<std::uint8_t, 10> name;  // the ten name bytes behind it
     std::uint8_t highest_level;
-    std::int16_t best_level_one;         // every later level stays 0
+    std::int16_t best_level_one;  // every later level stays 0
     std::uint16_t pin;
 };
 
@@ -57,8 +57,7 @@ struct HostileName {
 const std::array<HostileName, 4>& hostile_names() {
     static const std::array<HostileName, 4> names = {{
         // 7-bit sequences: erase the screen, then an OSC ended by BEL.
-        {{10, {0x1B, '[', '2', 'J', 0x1B, ']', '0', ';', 'X', 0x07}, 1, 400, 1111},
-         U"\u2190[2J\u2190]0;X\u2022"},
+        {{10, {0x1B, '[', '2', 'J', 0x1B, ']', '0', ';', 'X', 0x07}, 1, 400, 1111}, U"\u2190[2J\u2190]0;X\u2022"},
         // C1 controls as single bytes: CSI, OSC, DCS, ST, APC, and more of 0x80..0x9F.
         {{10, {0x9B, '3', '1', 'm', 0x9D, 0x90, 0x9C, 0x9F, 0x80, 0x85}, 1, 300, 2222},
          U"\u00A231m\u00A5\u00C9\u00A3\u0192\u00C7\u00E0"},
@@ -177,8 +176,11 @@ TEST(TerminalSafety, ByteScannerTellsRendererOutputFromForeignControls) {
     EXPECT_EQ(foreign_controls("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J\x1b[3;24H\x1b[5Hab\r\b\a\x1b[12G\xe2\x86\x90\x1b[?1049l"
                                "\x1b[?25h"),
               "");
-    for (std::string_view bad : {"\x1b]0;X\a", "\x1b" "c", "\x1b[31m", "\x1b[?25l", "a\nb", "\t", "\x7f", "\x9b",
-                                 "\xc2\x9b", "\xe2\x86", "\xc0\x80", "\x1b[", "\x1b[2;H"}) {
+    for (std::string_view bad : {"\x1b]0;X\a",
+                                 "\x1b"
+                                 "c",
+                                 "\x1b[31m", "\x1b[?25l", "a\nb", "\t", "\x7f", "\x9b", "\xc2\x9b", "\xe2\x86",
+                                 "\xc0\x80", "\x1b[", "\x1b[2;H"}) {
         EXPECT_NE(foreign_controls(bad), "") << ::testing::PrintToString(std::string(bad));
     }
 }
@@ -307,7 +309,9 @@ std::string break_name(const ::testing::TestParamInfo<Break>& test) {
     return std::string(sigabbrev_np(test.param.signal_number)) + "_In" + stage_name(test.param.stage);
 }
 
-void PrintTo(const Break& b, std::ostream* out) { *out << sigabbrev_np(b.signal_number) << " in " << stage_name(b.stage); }
+void PrintTo(const Break& b, std::ostream* out) {
+    *out << sigabbrev_np(b.signal_number) << " in " << stage_name(b.stage);
+}
 
 class BreakAtStage : public ::testing::TestWithParam<Break> {};
 
@@ -378,8 +382,9 @@ void new_player_leaves_a_level(PtySession& game) {
 }
 
 const Fault faults[] = {
-    {"LevelFileMissing", 2, "Runtime error 002 at 0001:0001.", "Trulen kann @/trulen.dat nicht oeffnen: die Datei fehlt.",
-     [](const TempFolder&, SessionOptions&) {}, [](PtySession&) {}},
+    {"LevelFileMissing", 2, "Runtime error 002 at 0001:0001.",
+     "Trulen kann @/trulen.dat nicht oeffnen: die Datei fehlt.", [](const TempFolder&, SessionOptions&) {},
+     [](PtySession&) {}},
     {"PlayerFileIsAFolder", 5, "Runtime error 005 at 0001:0002.",
      "Trulen kann @/spieler.dat nicht oeffnen: dort steht ein Ordner, keine Datei.",
      [](const TempFolder& folder, SessionOptions& options) {

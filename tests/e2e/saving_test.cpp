@@ -200,10 +200,9 @@ TEST_P(TwoTerminals, OnePlayerKeepsTheProgressOfBothGames) {
                            player("Wim", "1470", 3, {first_corridor_score, second_corridor_score, 100})));
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveOrder, TwoTerminals, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& test) {
-                             return std::string(test.param ? "LongGameSavesFirst" : "ShortGameSavesFirst");
-                         });
+INSTANTIATE_TEST_SUITE_P(SaveOrder, TwoTerminals, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& test) {
+    return std::string(test.param ? "LongGameSavesFirst" : "ShortGameSavesFirst");
+});
 
 }  // namespace
 }  // namespace trulen::e2e

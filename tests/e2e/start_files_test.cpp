@@ -3,9 +3,9 @@
 // and gives the terminal back. And the shared folder of the manual, played by
 // two users of a household's group, where one plants a link to the other's
 // file: the game refuses it and the file stays as it was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -207,8 +207,9 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     const std::string player_file = shared + "/spieler.dat";
 
     // The sticky bit keeps Anna from removing or replacing the root-owned files.
-    EXPECT_EQ(as_user(household.anna, household.group_id, [&] { return ::unlink(player_file.c_str()) == 0 ? 0 : errno; }),
-              EPERM);
+    EXPECT_EQ(
+        as_user(household.anna, household.group_id, [&] { return ::unlink(player_file.c_str()) == 0 ? 0 : errno; }),
+        EPERM);
     EXPECT_EQ(as_user(household.anna, household.group_id,
                       [&] {
                           std::string aside = shared + "/aside";
@@ -225,8 +226,8 @@ TEST(SharedFolder, ALinkPlantedByOneMemberNeverWritesIntoAnothersFile) {
     };
     // In the folder of the manual before anyone has made the player file, and
     // in a folder without the sticky bit, where Anna may remove it.
-    for (const Planting& planting : {Planting{"before the player file is made", 03775},
-                                     Planting{"in a folder without the sticky bit", 02775}}) {
+    for (const Planting& planting :
+         {Planting{"before the player file is made", 03775}, Planting{"in a folder without the sticky bit", 02775}}) {
         SCOPED_TRACE(planting.what);
         change_mode(shared, planting.folder_mode);
         fs::remove(player_file);

@@ -66,8 +66,7 @@ TEST(Start, ReadOnlyLevelFileIsEnough) {
     if (::geteuid() == 0) {
         constexpr uid_t nobody = 65534;
         options.program = game_program_for(nobody, nobody, program_folder);
-        if (options.program.empty())
-            GTEST_SKIP() << "user nobody can reach neither the game program nor a copy of it";
+        if (options.program.empty()) GTEST_SKIP() << "user nobody can reach neither the game program nor a copy of it";
         change_owner(folder.path(), nobody, nobody);
         options.run_as_user = nobody;
         options.run_as_group = nobody;
@@ -94,8 +93,7 @@ TEST_P(TooSmall, ShowsTheSizeItNeedsAndGoesOnWhenLargeEnough) {
     TempFolder folder;
     write_file(folder.file("trulen.dat"), fixture_level_file());
     PtySession game(game_in(folder, GetParam().columns, GetParam().rows));
-    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; }))
-        << game.dump();
+    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; })) << game.dump();
     EXPECT_EQ(game.all_bytes().find("Das sind Sie"), std::string::npos) << "the title was drawn unseen";
     // Keys now would end the title and the demo: they are dropped.
     game.send("  ");
@@ -113,8 +111,7 @@ TEST_P(TooSmall, ShowsTheSizeItNeedsAndGoesOnWhenLargeEnough) {
     EXPECT_TRUE(terminal_given_back(game));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TooSmall, ::testing::Values(Size{39, 24}, Size{40, 23}, Size{20, 10}),
-                         size_name);
+INSTANTIATE_TEST_SUITE_P(Terminals, TooSmall, ::testing::Values(Size{39, 24}, Size{40, 23}, Size{20, 10}), size_name);
 
 // Ctrl-C ends the game while the notice shows, at once and in the terminal's own settings.
 TEST(TooSmallAtStart, CtrlCEndsTheGame) {
@@ -123,8 +120,7 @@ TEST(TooSmallAtStart, CtrlCEndsTheGame) {
     SessionOptions options = game_in(folder, 30, 12);
     options.adjust_settings = unusual_settings;
     PtySession game(options);
-    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; }))
-        << game.dump();
+    ASSERT_TRUE(game.wait_until([&] { return rows_joined(game).find("40 x 24") != std::string::npos; })) << game.dump();
     game.send("\x03");
     ASSERT_TRUE(ends_with_status(game, 255));
     EXPECT_TRUE(terminal_given_back(game));

@@ -117,8 +117,8 @@ private:
 // Nothing from the machine's own shell setup may change the prompt, the line
 // editor or the history.
 std::vector<std::string> shell_environment(const TempFolder& home) {
-    return {"HOME=" + home.path(), "PS1=$ ", "PS0=", "PROMPT_COMMAND=", "INPUTRC=/dev/null", "HISTFILE=/dev/null",
-            "BASH_ENV=", "ENV="};
+    return {"HOME=" + home.path(), "PS1=$ ",    "PS0=", "PROMPT_COMMAND=", "INPUTRC=/dev/null",
+            "HISTFILE=/dev/null",  "BASH_ENV=", "ENV="};
 }
 
 // An interactive shell with its line editor, as a player has it.
@@ -139,8 +139,8 @@ bool at_prompt(const PtySession& shell, bool normal_screen = true) {
     PtySession::Position from = shell.origin();
     PtySession::Position cursor = shell.cursor();
     int column = cursor.column + from.column;
-    return column == 3 && (normal_screen ? shell.row_text(cursor.row) == "$"
-                                         : shell.text_at(1 - from.column, cursor.row, 2) == "$ ");
+    return column == 3 &&
+           (normal_screen ? shell.row_text(cursor.row) == "$" : shell.text_at(1 - from.column, cursor.row, 2) == "$ ");
 }
 
 ::testing::AssertionResult shows_prompt(PtySession& shell) {
@@ -154,8 +154,7 @@ bool at_prompt(const PtySession& shell, bool normal_screen = true) {
     shell.send(keys::enter);
     if (shell.wait_until([&] { return shell.screen_contains(answer) && at_prompt(shell); }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << command << "\" did not answer \"" << answer
-                                         << "\"; the screen:\n"
+    return ::testing::AssertionFailure() << "\"" << command << "\" did not answer \"" << answer << "\"; the screen:\n"
                                          << shell.dump();
 }
 
@@ -187,9 +186,8 @@ std::string joined(const std::vector<std::string>& rows) {
 
 // The title is drawn row by row in one write; its last wall closes it.
 ::testing::AssertionResult shows_whole_title(PtySession& session) {
-    if (session.wait_until([&] {
-            return session.cell(39, 24) == wall && session.text_at(4, 13, 19) == "Das sind Sie -> @ !";
-        }))
+    if (session.wait_until(
+            [&] { return session.cell(39, 24) == wall && session.text_at(4, 13, 19) == "Das sind Sie -> @ !"; }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no whole title picture; the screen:\n" << session.dump();
 }

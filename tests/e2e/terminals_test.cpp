@@ -183,9 +183,9 @@ std::string single_byte_faults(std::string_view bytes, bool upper_half) {
 
 // A Latin-1 locale of our own, made where no other test looks.
 ::testing::AssertionResult make_latin1_locale(const TempFolder& folder) {
-    int status =
-        testing::run_program({"localedef", "-i", "de_DE", "-f", "ISO-8859-1", "--no-archive", folder.file("de_DE.ISO-8859-1")})
-            .status;
+    int status = testing::run_program(
+                     {"localedef", "-i", "de_DE", "-f", "ISO-8859-1", "--no-archive", folder.file("de_DE.ISO-8859-1")})
+                     .status;
     if (status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "localedef failed (status " << status
                                          << "): the Debian package locales brings it";
@@ -193,7 +193,7 @@ std::string single_byte_faults(std::string_view bytes, bool upper_half) {
 
 struct SingleByteSet {
     const char* name;
-    bool latin1;  // else ASCII
+    bool latin1;             // else ASCII
     const char* shown_name;  // the player's name as the bytes give it
 };
 
@@ -227,10 +227,9 @@ TEST_P(SingleByteTerminal, ShowsTitleAndLevelInItsOwnBytes) {
 
     ASSERT_TRUE(shows_title_at(game, {80, 24, 21, 1}, checker_board));
     // The title's first row is one run of walls, its second row two.
-    const std::string first_rows = "\x1b[1;21H\x1b(0" + std::string(39, 'a') +
-                                   "\x1b(B\x1b[2;21H\x1b(0a\x1b(B\x1b[59G\x1b(0a\x1b(B";
-    EXPECT_NE(game.all_bytes().find(first_rows), std::string::npos)
-        << ::testing::PrintToString(game.all_bytes());
+    const std::string first_rows =
+        "\x1b[1;21H\x1b(0" + std::string(39, 'a') + "\x1b(B\x1b[2;21H\x1b(0a\x1b(B\x1b[59G\x1b(0a\x1b(B";
+    EXPECT_NE(game.all_bytes().find(first_rows), std::string::npos) << ::testing::PrintToString(game.all_bytes());
     game.send(" ");
     ASSERT_TRUE(game.wait_for_text("Tamlor R."));
     game.send(" ");
@@ -288,11 +287,13 @@ TEST(SingleByteKeys, APlayerMadeOnALatin1TerminalLogsInOnAUtf8One) {
         game.send(keys::enter);
         ASSERT_TRUE(shows_text(game, "Neuer Spieler !"));
         EXPECT_EQ(game.text_at(11, 13, 4), "Jrg ") << game.dump();
-        game.send("\xf6"
-                  "123");
+        game.send(
+            "\xf6"
+            "123");
         ASSERT_TRUE(shows_text(game, "nochmal wiederholen")) << game.dump();
-        game.send("\xf6"
-                  "123");
+        game.send(
+            "\xf6"
+            "123");
         ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  1")) << game.dump();
         for (int step = 0; step < 3; ++step) game.send(keys::right);
         ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  2")) << game.dump();
@@ -312,8 +313,9 @@ TEST(SingleByteKeys, APlayerMadeOnALatin1TerminalLogsInOnAUtf8One) {
     game.send("J\xc3\xb6rg");
     game.send(keys::enter);
     ASSERT_TRUE(shows_text(game, "Ihre Geheimzahl ein:")) << game.dump();
-    game.send("\xc3\xb6"
-              "123");
+    game.send(
+        "\xc3\xb6"
+        "123");
     ASSERT_TRUE(shows_text_at(game, 22, 3, "Ebene  2")) << game.dump();
     game.signal(SIGTERM);
     ASSERT_TRUE(ends_with_status(game, 255));

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -96,7 +96,7 @@ TEST_F(GameFlow, NewPlayerSolvesLevelOneAndGoesOnToLevelTwo) {
     past_title_and_demo(dev);
     log_in(dev, "Anna", "1234").type("1234");
     dev.key(keys::right).key(keys::right);  // solves level 1
-    dev.esc();                          // leaves level 2
+    dev.esc();                              // leaves level 2
     end_at_level_choice(dev);
 
     EXPECT_EQ(run_game(dev), 0);
@@ -219,11 +219,8 @@ TEST_F(GameFlow, LevelChoiceDialogShowsItsFiveLines) {
 
     // Columns 11..33, the inside of the box from the text on; "-1" stands in the field at 29.
     const char* inside[] = {
-        "In welche Ebene ? -1             ",
-        " (Nummer oder <Enter>)           ",
-        " <Enter> =  3                    ",
-        " 0 = anderer Spieler             ",
-        " -1= Ende                        ",
+        "In welche Ebene ? -1             ", " (Nummer oder <Enter>)           ", " <Enter> =  3                    ",
+        " 0 = anderer Spieler             ", " -1= Ende                        ",
     };
     for (int row = 12; row <= 16; ++row)
         EXPECT_EQ(text_at(11, row, 23), std::string(inside[row - 12]).substr(0, 23)) << "row " << row;
@@ -255,11 +252,10 @@ TEST_P(LevelChoiceReplays, TheCurrentLevelReloadedFromTheFile) {
     EXPECT_EQ(text_at(2, 2, 2), "@ ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, LevelChoiceReplays,
-    ::testing::Values(ReplayCase{"Enter", {keys::enter}}, ReplayCase{"Esc", {keys::escape}},
-                      ReplayCase{"EscAfterADigit", {{'7', 0}, keys::escape}}),
-    case_name<ReplayCase>);
+INSTANTIATE_TEST_SUITE_P(Answers, LevelChoiceReplays,
+                         ::testing::Values(ReplayCase{"Enter", {keys::enter}}, ReplayCase{"Esc", {keys::escape}},
+                                           ReplayCase{"EscAfterADigit", {{'7', 0}, keys::escape}}),
+                         case_name<ReplayCase>);
 
 struct HandOverCase {
     const char* name;
@@ -437,7 +433,7 @@ TEST_F(GameFlow, WorseSolveOfALowerLevelStoresNothingAndTheNextLevelFollows) {
     log_in(dev, "Bert", "1234").esc();  // level 3: 170, below 200
     dev.type("1").enter();
     dev.key(keys::right).key(keys::right);  // level 1 solved with 339, below 400
-    dev.esc();                          // level 2: 170, below 200
+    dev.esc();                              // level 2: 170, below 200
     end_at_level_choice(dev);
     bool scribbled = false;
     dev.on_event = scribble_once_playing("Bert", scribbled);
@@ -479,7 +475,7 @@ TEST_F(GameFlow, ALevelReachedIsSavedAtOnce) {
     past_title_and_demo(dev);
     log_in(dev, "Bert", "1234");
     dev.key(keys::right).key(keys::right);  // level 2 solved with 339, below 500
-    dev.key(ctrl_c);                    // at level 3, before any further store
+    dev.key(ctrl_c);                        // at level 3, before any further store
 
     EXPECT_EQ(run_game(dev), 0);
 
@@ -551,9 +547,9 @@ TEST_P(SolveStored, BeforeTheSignalsFirstWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Players, SolveStored,
-    ::testing::Values(SolveCase{"NewPlayer", {}, "Anna", "12341234", 2, 0},
-                      SolveCase{"KnownPlayer", {make_player("Bert", 2, {200}, pin_of("Bert", "1234"))}, "Bert",
-                                "1234", 3, 200}),
+    ::testing::Values(
+        SolveCase{"NewPlayer", {}, "Anna", "12341234", 2, 0},
+        SolveCase{"KnownPlayer", {make_player("Bert", 2, {200}, pin_of("Bert", "1234"))}, "Bert", "1234", 3, 200}),
     case_name<SolveCase>);
 
 TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
@@ -571,7 +567,6 @@ TEST_F(GameFlow, NewPlayerIsNotStoredWithoutABetterScore) {
     EXPECT_EQ(text_at(28, 20, 5), "    0");
     EXPECT_TRUE(read_file_bytes("spieler.dat").empty());
 }
-
 
 // A stored highest level outside 1..50 comes in as the nearest of them, for
 // every use alike: the ranking list, the level to start at, the total in the
@@ -618,16 +613,17 @@ TEST_F(GameFlow, ANewNameStoredMeanwhileByAnotherGameIsNotStoredTwice) {
     const PlayerBytes other_dora = encode_player(make_player("Dora", 4, {300, 20}, pin_of("Dora", "9999")));
     past_title_and_demo(dev);
     log_in(dev, "Dora", "1234").type("1234");
-    dev.esc();          // 100, better than nothing: the first save
-    dev.type("x");      // the key after the message
-    dev.esc();          // at the new login's name
+    dev.esc();      // 100, better than nothing: the first save
+    dev.type("x");  // the key after the message
+    dev.esc();      // at the new login's name
     bool stored_elsewhere = false;
     std::string message;
     std::vector<std::string> lists;
     dev.on_event = [&](const std::string& event) {
         if (!stored_elsewhere && text_at(3, 18, 4) == "Dora") {
             std::ofstream out("spieler.dat", std::ios::binary | std::ios::app);
-            out.write(reinterpret_cast<const char*>(other_dora.data()), static_cast<std::streamsize>(other_dora.size()));
+            out.write(reinterpret_cast<const char*>(other_dora.data()),
+                      static_cast<std::streamsize>(other_dora.size()));
             stored_elsewhere = static_cast<bool>(out);
         }
         if (message.empty() && text_at(11, 13, 21) == "Name schon vergeben !") message = testing::screen_picture();

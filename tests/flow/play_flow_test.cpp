@@ -81,18 +81,18 @@ TEST_P(MoveRules, OneMoveThenEsc) {
     EXPECT_FALSE(play_level(true));
     EXPECT_EQ(with_bars(screen_line(2)), c.row_after);
     EXPECT_EQ(current_score, c.score_after);
-    EXPECT_EQ(score_field(), std::string(5 - std::to_string(c.score_after).size(), ' ') + std::to_string(c.score_after));
+    EXPECT_EQ(score_field(),
+              std::string(5 - std::to_string(c.score_after).size(), ' ') + std::to_string(c.score_after));
     EXPECT_EQ(player_column, c.player_column_after);
     EXPECT_EQ(dev.keys_left(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Play, MoveRules, ::testing::ValuesIn(move_cases),
-                         [](const auto& test_info) {
-                             std::string n = test_info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Play, MoveRules, ::testing::ValuesIn(move_cases), [](const auto& test_info) {
+    std::string n = test_info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(Play, FirstScoreShownIsHundredPlusSeventyPerCrateOnStorage) {
     ScriptedDevice dev;
@@ -130,8 +130,8 @@ TEST(Play, StepsStopAtMinusSixHundredButPushesGoBelow) {
 }
 
 TEST(Play, LevelThatStartsSolvedEndsAtOnceWithNothingShown) {
-    for (const std::vector<std::string>& rows : {std::vector<std::string>{"#####", "#@* #", "#####"},
-                                                 std::vector<std::string>{"#####", "#@ .#", "#####"}}) {
+    for (const std::vector<std::string>& rows :
+         {std::vector<std::string>{"#####", "#@* #", "#####"}, std::vector<std::string>{"#####", "#@ .#", "#####"}}) {
         ScriptedDevice dev;
         dev.esc();
         load(dev, rows);
@@ -150,7 +150,8 @@ TEST(Play, SolvedSignalInItsOrder) {
     std::vector<std::string> trace;
     dev.on_event = [&](const std::string& event) {
         if (event == "present") {
-            trace.push_back("score " + std::to_string(current_score) + (dev.bells ? " bells " + std::to_string(dev.bells) : "") +
+            trace.push_back("score " + std::to_string(current_score) +
+                            (dev.bells ? " bells " + std::to_string(dev.bells) : "") +
                             (screen_line(24).find("GESCHAFFT") != std::string::npos ? " text" : ""));
         } else {
             trace.push_back(event + " at " + std::to_string(dev.clock_ms));
@@ -159,11 +160,11 @@ TEST(Play, SolvedSignalInItsOrder) {
     EXPECT_TRUE(play_level(true));
     std::vector<std::string> from_signal(trace.end() - 11, trace.end());
     EXPECT_EQ(from_signal, (std::vector<std::string>{
-                               "score 269",         // +70 for the push and +100, shown before the first wait
+                               "score 269",  // +70 for the push and +100, shown before the first wait
                                "wait 100 at 0",
-                               "score 269 bells 3", // three bells, then the second wait
+                               "score 269 bells 3",  // three bells, then the second wait
                                "wait 100 at 100",
-                               "tone 300 at 200",   // GESCHAFFT already written when the tone starts
+                               "tone 300 at 200",  // GESCHAFFT already written when the tone starts
                                "score 269 bells 3 text",
                                "wait 1000 at 200",
                                "tone 400 at 1200",

@@ -3,10 +3,10 @@
 // a save, and a file the player may not write. Real files in a fresh folder;
 // where a real process is needed (a size limit, a kill, another player's
 // rights) the game's code runs in a forked child.
-#include <gtest/gtest.h>
 #include <grp.h>
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -176,11 +176,11 @@ const PlayerRecord carla = make_player("Carla", 1, {}, 1234);
 
 struct GrowCase {
     const char* name;
-    rlim_t limit;            // the largest file the child may write
-    std::int32_t number;     // where it saves: -1 appends a new player
-    int status;              // its exit status
-    const char* report;      // its report, or ""
-    std::size_t records;     // whole records in the file afterwards
+    rlim_t limit;         // the largest file the child may write
+    std::int32_t number;  // where it saves: -1 appends a new player
+    int status;           // its exit status
+    const char* report;   // its report, or ""
+    std::size_t records;  // whole records in the file afterwards
 };
 
 void PrintTo(const GrowCase& c, std::ostream* out) { *out << c.name; }
@@ -197,7 +197,9 @@ TEST_P(CannotGrow, SaveStopsWithoutBreakingTheFile) {
         return run_reporting(message_fd, [&](ScriptedDevice& dev) {
             // The game ignores the signal, as it does on the terminal, so the write answers EFBIG.
             ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit {c.limit, c.limit};
+            struct rlimit limit {
+                c.limit, c.limit
+            };
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw ProgramExit{97};
             open_game_files(dev);
             player_number = c.number;
@@ -225,12 +227,11 @@ TEST_P(CannotGrow, SaveStopsWithoutBreakingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerFileFaults, CannotGrow,
-    ::testing::Values(
-        GrowCase{"no_byte_more", 256, -1, 101, "Runtime error 101 at 0040:0015.", 2},
-        GrowCase{"one_byte_more", 257, -1, 101, "Runtime error 101 at 0040:0015.", 2},
-        GrowCase{"one_byte_short", 383, -1, 101, "Runtime error 101 at 0040:0015.", 2},
-        // A stored player's record is rewritten in place: the limit does not touch it.
-        GrowCase{"rewrite_in_place", 256, 1, 0, "", 2}),
+    ::testing::Values(GrowCase{"no_byte_more", 256, -1, 101, "Runtime error 101 at 0040:0015.", 2},
+                      GrowCase{"one_byte_more", 257, -1, 101, "Runtime error 101 at 0040:0015.", 2},
+                      GrowCase{"one_byte_short", 383, -1, 101, "Runtime error 101 at 0040:0015.", 2},
+                      // A stored player's record is rewritten in place: the limit does not touch it.
+                      GrowCase{"rewrite_in_place", 256, 1, 0, "", 2}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A broken last record -------------------------------------------------

@@ -115,17 +115,18 @@ TEST_P(SameRecordFromTwoGames, SaveKeepsTheProgressOfBoth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameRecordFromTwoGames,
-    ::testing::Values(
-        TwoGames{"EachGameBetterSomewhere", make_player("Bert", 5, {100, 200, 300, 250, 80}, 777),
-                 make_player("Bert", 4, {150, 100, 300, 200}, 777), make_player("Bert", 5, {150, 200, 300, 250, 80}, 777)},
-        TwoGames{"OursBetterEverywhere", make_player("Bert", 2, {100, 20}, 777),
-                 make_player("Bert", 3, {120, 90, 40}, 777), make_player("Bert", 3, {120, 90, 40}, 777)},
-        TwoGames{"NegativeScoresCompareSigned", make_player("Bert", 3, {-50, -700, 0}, 777),
-                 make_player("Bert", 3, {-20, -670, -5}, 777), make_player("Bert", 3, {-20, -670, 0}, 777)},
-        // A record that holds another name is no game of this player's (the
-        // file was put back from a copy, say): this game's record is written.
-        TwoGames{"AnotherNameThere", make_player("Dora", 9, {900}, 123), make_player("Bert", 2, {10, 20}, 777),
-                 make_player("Bert", 2, {10, 20}, 777)}),
+    ::testing::Values(TwoGames{"EachGameBetterSomewhere", make_player("Bert", 5, {100, 200, 300, 250, 80}, 777),
+                               make_player("Bert", 4, {150, 100, 300, 200}, 777),
+                               make_player("Bert", 5, {150, 200, 300, 250, 80}, 777)},
+                      TwoGames{"OursBetterEverywhere", make_player("Bert", 2, {100, 20}, 777),
+                               make_player("Bert", 3, {120, 90, 40}, 777), make_player("Bert", 3, {120, 90, 40}, 777)},
+                      TwoGames{"NegativeScoresCompareSigned", make_player("Bert", 3, {-50, -700, 0}, 777),
+                               make_player("Bert", 3, {-20, -670, -5}, 777),
+                               make_player("Bert", 3, {-20, -670, 0}, 777)},
+                      // A record that holds another name is no game of this player's (the
+                      // file was put back from a copy, say): this game's record is written.
+                      TwoGames{"AnotherNameThere", make_player("Dora", 9, {900}, 123),
+                               make_player("Bert", 2, {10, 20}, 777), make_player("Bert", 2, {10, 20}, 777)}),
     [](const ::testing::TestParamInfo<TwoGames>& param) { return std::string(param.param.name); });
 
 TEST_F(PlayersFlow, EmptyFileRankingClearsAndDoesNothingElse) {

@@ -72,8 +72,8 @@ struct StartCase {
     const char* name;
     std::function<void()> prepare;  // in the fresh current folder
     int status;
-    const char* report;  // what the normal screen gets after the restore (after a sentence); "" for none
-    std::function<void()> check;    // what must still be as it was
+    const char* report;           // what the normal screen gets after the restore (after a sentence); "" for none
+    std::function<void()> check;  // what must still be as it was
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -216,25 +216,19 @@ std::vector<std::uint8_t> bytes_of(const std::vector<LevelRecord>& levels, std::
 }
 
 const StartCase level_cases[] = {
-    {"forty_nine_levels", [] { write_bytes("trulen.dat", bytes_of(std::vector<LevelRecord>(49, good_level()))); },
-     100, "Runtime error 100 at 0020:0005.",
-     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+    {"forty_nine_levels", [] { write_bytes("trulen.dat", bytes_of(std::vector<LevelRecord>(49, good_level()))); }, 100,
+     "Runtime error 100 at 0020:0005.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"forty_nine_levels_and_most_of_one",
      [] { write_bytes("trulen.dat", bytes_of(std::vector<LevelRecord>(49, good_level()), 113)); }, 100,
-     "Runtime error 100 at 0020:0005.",
-     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
-    {"an_empty_level_file", [] { write_bytes("trulen.dat", {}); }, 100,
-     "Runtime error 100 at 0020:0005.",
+     "Runtime error 100 at 0020:0005.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+    {"an_empty_level_file", [] { write_bytes("trulen.dat", {}); }, 100, "Runtime error 100 at 0020:0005.",
      [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_1_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(1))); }, 201,
-     "Runtime error 201 at 0020:0006.",
-     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+     "Runtime error 201 at 0020:0006.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_7_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(7))); }, 201,
-     "Runtime error 201 at 0020:0006.",
-     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+     "Runtime error 201 at 0020:0006.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     {"level_50_without_a_start", [] { write_bytes("trulen.dat", bytes_of(fifty_with_startless(50))); }, 201,
-     "Runtime error 201 at 0020:0006.",
-     [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
+     "Runtime error 201 at 0020:0006.", [] { EXPECT_FALSE(file_exists("spieler.dat")); }},
     // Only the fifty levels count: a start-less record behind them, or a
     // broken-off tail, is never read.
     {"more_than_fifty_levels",

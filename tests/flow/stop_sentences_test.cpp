@@ -3,8 +3,9 @@
 // on the normal screen one sentence that says what went wrong with which file
 // (with its folder). Each case runs a whole game in a child process, which may
 // take other rights, a size limit or a mount of its own first.
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,7 +13,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,7 +201,9 @@ int full_disk(const std::string& folder) {
 // it does on the terminal, so the write answers EFBIG).
 int size_limit(const std::string&) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {128, 128};
+    struct rlimit limit {
+        128, 128
+    };
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : cannot_set_up;
 }
 
@@ -376,8 +378,7 @@ const Stop stops[] = {
      "Die Spielerdatei @/spieler.dat ist beschaedigt: sie ist 306 Bytes lang, also keine ganze Zahl von "
      "Datensaetzen zu 128 Bytes, und haelt 2 ganze Datensaetze; der Befehl truncate -s 256 @/spieler.dat behaelt "
      "sie alle."},
-    {"player_file_a_stray_byte", a_stray_byte_alone, nullptr, keys_to_the_login, 100,
-     "Runtime error 100 at 0040:0023.",
+    {"player_file_a_stray_byte", a_stray_byte_alone, nullptr, keys_to_the_login, 100, "Runtime error 100 at 0040:0023.",
      "Die Spielerdatei @/spieler.dat ist beschaedigt: sie ist 1 Byte lang, also keine ganze Zahl von "
      "Datensaetzen zu 128 Bytes, und haelt 0 ganze Datensaetze; der Befehl truncate -s 0 @/spieler.dat behaelt "
      "sie alle."},

@@ -24,7 +24,6 @@ namespace {
 
 using testing::ScriptedDevice;
 
-
 // The crate sits in a corner off its storage place: no random walk solves it,
 // so the demo runs until a key stops it.
 LevelRecord stuck_level() { return testing::level_from_text({"#####", "#$@.#", "#####"}); }
@@ -58,30 +57,18 @@ TEST_F(TitleDemo, TitlePictureCellForCell) {
     // The picture as the player sees it, written out here rather than taken
     // from the game's own table, so that a slip in the table shows.
     const std::vector<std::string> expected = {
-        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-        "▓                                     ▓",
-        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓  #####    ▓",
-        "▓ ▓   ▓▓▓▓▓▓   ▓▓▓▓▓▓  +++▓    #      ▓",
-        "▓ ▓ ▓#       #  #      +++▓    #      ▓",
-        "▓ ▓ ▓ ▓▓ ▓▓▓▓▓▓▓▓▓▓▓▓  +++▓    #      ▓",
-        "▓ ▓ ▓ ▓▓    ▓▓▓  ▓▓▓▓▓▓▓▓▓▓    #      ▓",
-        "▓ ▓ ▓ ▓▓  #      # ▓▓   # ▓    R      ▓",
-        "▓ ▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ▓▓▓▓▓▓ ▓    U      ▓",
-        "▓ ▓       # #         @   ▓    L      ▓",
-        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓    E      ▓",
-        "▓                              N      ▓",
-        "▓  Das sind Sie -> @ !                ▓",
-        "▓  Schieben Sie die Trulen  -> #      ▓",
-        "▓  zu ihren Lagerplaetzen -> +        ▓",
-        "▓                                     ▓",
-        "▓   Ein Lagerhausspiel fuer Knobler   ▓",
-        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-        "▓                                     ▓",
-        "▓ version 1.2          PC             ▓",
-        "▓                      Textmodus      ▓",
-        "▓ Dank an alle, die die Ebenen        ▓",
-        "▓   geprueft und geloest haben.       ▓",
-        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+        "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓", "▓                                     ▓",
+        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓  #####    ▓", "▓ ▓   ▓▓▓▓▓▓   ▓▓▓▓▓▓  +++▓    #      ▓",
+        "▓ ▓ ▓#       #  #      +++▓    #      ▓", "▓ ▓ ▓ ▓▓ ▓▓▓▓▓▓▓▓▓▓▓▓  +++▓    #      ▓",
+        "▓ ▓ ▓ ▓▓    ▓▓▓  ▓▓▓▓▓▓▓▓▓▓    #      ▓", "▓ ▓ ▓ ▓▓  #      # ▓▓   # ▓    R      ▓",
+        "▓ ▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ▓▓▓▓▓▓ ▓    U      ▓", "▓ ▓       # #         @   ▓    L      ▓",
+        "▓ ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓    E      ▓", "▓                              N      ▓",
+        "▓  Das sind Sie -> @ !                ▓", "▓  Schieben Sie die Trulen  -> #      ▓",
+        "▓  zu ihren Lagerplaetzen -> +        ▓", "▓                                     ▓",
+        "▓   Ein Lagerhausspiel fuer Knobler   ▓", "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+        "▓                                     ▓", "▓ version 1.2          PC             ▓",
+        "▓                      Textmodus      ▓", "▓ Dank an alle, die die Ebenen        ▓",
+        "▓   geprueft und geloest haben.       ▓", "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
     };
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(title_rows));
     for (int row = 0; row < title_rows; ++row) {
@@ -115,7 +102,8 @@ TEST_F(TitleDemo, NineSecondsWithNoKeyThenTheDemoStepsOnceASecond) {
     dev.key_at(20000, {'x', 0}).key(keys::escape);
     std::vector<std::string> rows_at_wait;  // rows 13 and 18 as each wait begins
     dev.on_event = [&](const std::string& event) {
-        if (event.rfind("wait", 0) == 0) rows_at_wait.push_back(testing::screen_line(13) + "/" + testing::screen_line(18));
+        if (event.rfind("wait", 0) == 0)
+            rows_at_wait.push_back(testing::screen_line(13) + "/" + testing::screen_line(18));
     };
 
     EXPECT_EQ(run_game(dev), 0);

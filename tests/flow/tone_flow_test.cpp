@@ -26,8 +26,8 @@
 namespace trulen {
 namespace {
 
-using testing::ScriptedDevice;
 using testing::Pipe;
+using testing::ScriptedDevice;
 using testing::TempFolder;
 
 // ---- Which tone device a terminal gets ------------------------------------------
@@ -155,8 +155,8 @@ protected:
         ::alarm(120);  // a safety net: a stream that never comes fails instead of hanging
         fifo_ = folder_.path() + "/tone.fifo";
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-        use_sound_configuration(folder_.path(), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" + fifo_ +
-                                "\"\n  format \"raw\"\n}\n");
+        use_sound_configuration(folder_.path(), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                                    fifo_ + "\"\n  format \"raw\"\n}\n");
         ASSERT_TRUE(terminal_.ok);
         tone_ = make_tone_output(terminal_.fd[1]);
         if (tone_->kind() == ToneKind::Silent) GTEST_SKIP() << "built without the sound library";

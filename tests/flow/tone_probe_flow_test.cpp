@@ -49,8 +49,8 @@ void write_text(const std::string& path, const std::string& text) {
 }
 
 TEST(ToneProbe, NoSignOfSoundIsSilentAtOnceAndStartsNothing) {
-    for (const char* path : {"/dev/snd", "/etc/asound.conf", "/usr/etc/asound.conf", "/run/pulse/native",
-                             "/var/run/pulse/native"})
+    for (const char* path :
+         {"/dev/snd", "/etc/asound.conf", "/usr/etc/asound.conf", "/run/pulse/native", "/var/run/pulse/native"})
         if (::access(path, F_OK) == 0) GTEST_SKIP() << "this machine has " << path;
     TempFolder folder{TempFolder::entered};
     clear_sound_environment(folder.path());
@@ -86,7 +86,8 @@ TEST(ToneProbe, TheUsersSoundConfigurationIsASign) {
         clear_sound_environment(folder.path());
         write_text(folder.path() + "/sound.conf", null_output);
         ASSERT_EQ(::setenv("ALSA_CONFIG_PATH", (folder.path() + "/sound.conf").c_str(), 1), 0);
-        if (make_tone_output(terminal.fd[1])->kind() == ToneKind::Silent) GTEST_SKIP() << "built without the sound library";
+        if (make_tone_output(terminal.fd[1])->kind() == ToneKind::Silent)
+            GTEST_SKIP() << "built without the sound library";
     }
     for (const Case& c : cases) {
         TempFolder folder{TempFolder::entered};
@@ -116,7 +117,8 @@ TEST(ToneProbe, ARemoteLoginIsSilentUnlessTheTonesAreAskedFor) {
         {"SSH_TTY", {{"SSH_TTY", "/dev/pts/3"}}, ToneKind::Silent},
         {"both", {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}, {"SSH_TTY", "/dev/pts/3"}}, ToneKind::Silent},
         {"an empty SSH_TTY", {{"SSH_TTY", ""}}, ToneKind::SoundOutput},
-        {"asked for over ssh", {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}, {"TRULEN_SOUND", "on"}},
+        {"asked for over ssh",
+         {{"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"}, {"TRULEN_SOUND", "on"}},
          ToneKind::SoundOutput},
         {"asked for at the machine", {{"TRULEN_SOUND", "on"}}, ToneKind::SoundOutput},
         {"switched off at the machine", {{"TRULEN_SOUND", "off"}}, ToneKind::Silent},

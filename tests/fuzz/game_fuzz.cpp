@@ -32,10 +32,13 @@ using namespace trulen;
 
 constexpr Key ctrl_c = keys::ordinary(key_char::ctrl_c);
 constexpr Key alphabet[32] = {
-    {'0', 0},  {'1', 0},  {'2', 0},  {'3', 0},  {'4', 0},  {'5', 0},  {'6', 0},  {'7', 0},
-    {'8', 0},  {'9', 0},  {'A', 0},  {'n', 0},  {'-', 0},  {'$', 0},  {'F', 0},  {' ', 0},
-    keys::enter,  keys::escape,      keys::backspace, keys::up, keys::down, keys::left, keys::right, ctrl_c,
-    {0, key_scan::ctrl_2}, keys::function(1), keys::del,       {0, 27},  {132, 0},   {'~', 0},   {'.', 0},    {'x', 0},
+    {'0', 0},          {'1', 0},    {'2', 0},     {'3', 0},        {'4', 0},
+    {'5', 0},          {'6', 0},    {'7', 0},     {'8', 0},        {'9', 0},
+    {'A', 0},          {'n', 0},    {'-', 0},     {'$', 0},        {'F', 0},
+    {' ', 0},          keys::enter, keys::escape, keys::backspace, keys::up,
+    keys::down,        keys::left,  keys::right,  ctrl_c,          {0, key_scan::ctrl_2},
+    keys::function(1), keys::del,   {0, 27},      {132, 0},        {'~', 0},
+    {'.', 0},          {'x', 0},
 };
 
 void write_whole(const char* name, const std::vector<std::uint8_t>& bytes) {

@@ -25,10 +25,18 @@ using trulen::Key;
 bool valid_key(Key k) {
     switch (k.character) {
     case 0:
-        if (k.scan >= 59 && k.scan <= 68) return true;     // F1..F10
+        if (k.scan >= 59 && k.scan <= 68) return true;  // F1..F10
         switch (k.scan) {
-        case 71: case 72: case 73: case 75: case 77:       // Home, arrows, Page up
-        case 79: case 80: case 81: case 82: case 83: return true;  // End, Page down, Insert, Delete
+        case 71:
+        case 72:
+        case 73:
+        case 75:
+        case 77:  // Home, arrows, Page up
+        case 79:
+        case 80:
+        case 81:
+        case 82:
+        case 83: return true;  // End, Page down, Insert, Delete
         default: return false;
         }
     case 8: return k.scan == 14;

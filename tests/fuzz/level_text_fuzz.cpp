@@ -24,8 +24,7 @@ bool all_printable(const std::string& text) {
 
 void check_level(const TextLevel& level) {
     for (const std::string& row : level.rows)
-        for (char c : row)
-            FUZZ_CHECK(std::string("# $.*@+").find(c) != std::string::npos, "character %d in a row", c);
+        for (char c : row) FUZZ_CHECK(std::string("# $.*@+").find(c) != std::string::npos, "character %d in a row", c);
     const auto fault = validate(level);
     if (fault) {
         FUZZ_CHECK(all_printable(fault->text()), "unprintable message");

@@ -18,11 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "command/level_tool.h"
 #include "fuzz_check.h"
 #include "fuzz_folder.h"
 #include "levels/level_io.h"
 #include "levels/level_text.h"
-#include "command/level_tool.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ std::map<std::string, std::string> snapshot() {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder())) {
         std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>()};
     }
     return files;
 }

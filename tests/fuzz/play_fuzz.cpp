@@ -30,14 +30,22 @@ using namespace trulen;
 constexpr Key move_keys[] = {keys::up, keys::down, keys::right, keys::left, {'8', 0}, {'2', 0}, {'6', 0}, {'4', 0}};
 // Ends, the PC's letters whose codes are the arrows' scan codes, Backspace (a move taken back), keys
 // that mean nothing here.
-constexpr Key other_keys[] = {keys::escape,      keys::ordinary(key_char::ctrl_c),
-                              {0, key_scan::ctrl_2}, keys::enter,
-                              {'H', 0},          {'P', 0},
-                              {'M', 0},          {'K', 0},
-                              keys::function(1), keys::home,
-                              keys::del,         {'x', 0},
-                              {' ', 0},          keys::backspace,
-                              {'5', 0},          {0, 27}};
+constexpr Key other_keys[] = {keys::escape,
+                              keys::ordinary(key_char::ctrl_c),
+                              {0, key_scan::ctrl_2},
+                              keys::enter,
+                              {'H', 0},
+                              {'P', 0},
+                              {'M', 0},
+                              {'K', 0},
+                              keys::function(1),
+                              keys::home,
+                              keys::del,
+                              {'x', 0},
+                              {' ', 0},
+                              keys::backspace,
+                              {'5', 0},
+                              {0, 27}};
 
 int count_crates() {
     int crates = 0;

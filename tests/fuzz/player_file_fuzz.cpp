@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found < 0) FUZZ_CHECK(!broken, "no match, yet the broken end was not met");
     }
 
-    status = run_reader(device, "show_ranking_list", "Runtime error 100 at 0041:0002.", broken,
-                        [] { show_ranking_list(); });
+    status =
+        run_reader(device, "show_ranking_list", "Runtime error 100 at 0041:0002.", broken, [] { show_ranking_list(); });
     FUZZ_CHECK(broken == (status == 100), "show_ranking_list: status %d", status);
 
     const auto level = static_cast<std::int16_t>(1 + (choices & 0x3F) % 50);

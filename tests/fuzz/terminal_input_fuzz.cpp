@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Bytes of the upper half are read otherwise by a single-byte terminal.
     static const trulen::Charset latin1 = trulen::charset_for("ISO-8859-1");
     bool upper_half = std::any_of(chunks.begin(), chunks.end(), [](const InputChunk& chunk) {
-        return std::any_of(chunk.bytes.begin(), chunk.bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        return std::any_of(chunk.bytes.begin(), chunk.bytes.end(),
+                           [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     });
     if (upper_half) check_in(chunks, latin1);
     return 0;

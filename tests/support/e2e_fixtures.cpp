@@ -197,8 +197,7 @@ std::string rows_joined(PtySession& session) {
     return joined;
 }
 
-::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence,
-                                              std::string_view report) {
+::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence, std::string_view report) {
     int report_row = 0;
     for (int row = 1; row <= session.rows() && report_row == 0; ++row)
         if (session.row_text(row) == report) report_row = row;

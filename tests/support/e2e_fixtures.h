@@ -71,8 +71,7 @@ std::string rows_joined(PtySession& session);
 // After the end, the normal screen from its top: `sentence` broken at its
 // spaces over as many rows as it needs (no word cut in two), then `report` on
 // a row of its own.
-::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence,
-                                              std::string_view report);
+::testing::AssertionResult tells_then_reports(PtySession& session, std::string_view sentence, std::string_view report);
 // The line settings as they were before the start, the normal screen back and the cursor shown.
 ::testing::AssertionResult terminal_given_back(PtySession& session);
 

@@ -24,7 +24,8 @@ int shell(const std::string& command) {
 }
 
 MachineLock::MachineLock() {
-    const char* path = fs::is_directory("/run/lock") ? "/run/lock/trulen-machine-tests.lock" : "/tmp/trulen-machine-tests.lock";
+    const char* path =
+        fs::is_directory("/run/lock") ? "/run/lock/trulen-machine-tests.lock" : "/tmp/trulen-machine-tests.lock";
     fd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
     while (::flock(fd_, LOCK_EX) != 0)

@@ -237,8 +237,9 @@ PtySession::PtySession(SessionOptions options)
         errno = saved;
         fail("forkpty");
     }
-    if (pid_ == 0) run_child(go[0], report[1], options.working_folder.c_str(), options.program.c_str(), argv.data(),
-                             envp.data(), options);
+    if (pid_ == 0)
+        run_child(go[0], report[1], options.working_folder.c_str(), options.program.c_str(), argv.data(), envp.data(),
+                  options);
     ::close(go[0]);
     ::close(report[1]);
 

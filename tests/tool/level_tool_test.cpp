@@ -3,8 +3,8 @@
 // that cannot be written and a terminal for its messages. Each run must end
 // in a clear status, leave every file it does not replace as it was, and
 // never send a byte of a file raw to the terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,8 +28,8 @@ namespace {
 using ToolRun = trulen::testing::Outcome;
 
 struct How {
-    long file_limit = -1;     // bytes, RLIMIT_FSIZE
-    bool out_full = false;    // standard output on /dev/full
+    long file_limit = -1;   // bytes, RLIMIT_FSIZE
+    bool out_full = false;  // standard output on /dev/full
     bool err_terminal = false;
 };
 
@@ -156,8 +156,8 @@ TEST_F(LevelTool, HelpGoesToStandardOutput) {
         EXPECT_NE(r.out.find("--beam N"), std::string::npos);
     }
     // The default it tells for the solver's states is the one the solver has.
-    const std::string states = "states per solver search, 1 to 1000000000 (" +
-                               std::to_string(trulen::levels::SolveLimits{}.max_states) + ")";
+    const std::string states =
+        "states per solver search, 1 to 1000000000 (" + std::to_string(trulen::levels::SolveLimits{}.max_states) + ")";
     EXPECT_NE(run_tool({"--help"}).out.find(states), std::string::npos);
     EXPECT_NE(run_tool({"--help"}, {.out_full = true}).status, 0);
 }
@@ -296,8 +296,8 @@ TEST_F(LevelTool, KindOfFileByContentNumbersAndEscapedBytes) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("level 1 (Padded): solved", 0), 0u) << r.out;
 
-    write_text("mixed.txt", small_level("One") + "\n" + small_level("Two \x1b]0;x\x07", "#@$\x1b#") + "\n" +
-                                small_level("Three"));
+    write_text("mixed.txt",
+               small_level("One") + "\n" + small_level("Two \x1b]0;x\x07", "#@$\x1b#") + "\n" + small_level("Three"));
     r = run_tool({"check", "mixed.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(all_printable(r.out)) << r.out;

@@ -33,24 +33,24 @@ GeneratorOptions small(std::uint64_t seed, int crates, int beam = 0) {
 
 TEST(Generator, LevelsAreValidAndSolvedAsReported) {
     for (int beam : {0, 1, 40}) {
-      for (std::uint64_t seed : {3u, 4u, 5u}) {
-        for (int crates : {1, 3}) {
-            SCOPED_TRACE("beam " + std::to_string(beam) + ", seed " + std::to_string(seed) + ", crates " +
-                         std::to_string(crates));
-            GeneratedLevel g;
-            ASSERT_TRUE(generate_level(small(seed, crates, beam), g));
-            ASSERT_FALSE(validate(g.level)) << validate(g.level)->text();
-            // The breadth-first search's depth and the solver agree, or the title says so.
-            EXPECT_EQ(g.level.title.find("differs"), std::string::npos) << g.level.title;
-            const SolveResult r = solve(g.level);
-            ASSERT_EQ(r.status, SolveStatus::Solved);
-            EXPECT_EQ(r.pushes, g.pushes);
-            EXPECT_EQ(r.moves, g.moves);
-            EXPECT_LE(r.moves, 400);
-            EXPECT_GE(r.pushes, 1);
-            EXPECT_LE(g.crates, crates);  // a crate that never has to move is walled in
+        for (std::uint64_t seed : {3u, 4u, 5u}) {
+            for (int crates : {1, 3}) {
+                SCOPED_TRACE("beam " + std::to_string(beam) + ", seed " + std::to_string(seed) + ", crates " +
+                             std::to_string(crates));
+                GeneratedLevel g;
+                ASSERT_TRUE(generate_level(small(seed, crates, beam), g));
+                ASSERT_FALSE(validate(g.level)) << validate(g.level)->text();
+                // The breadth-first search's depth and the solver agree, or the title says so.
+                EXPECT_EQ(g.level.title.find("differs"), std::string::npos) << g.level.title;
+                const SolveResult r = solve(g.level);
+                ASSERT_EQ(r.status, SolveStatus::Solved);
+                EXPECT_EQ(r.pushes, g.pushes);
+                EXPECT_EQ(r.moves, g.moves);
+                EXPECT_LE(r.moves, 400);
+                EXPECT_GE(r.pushes, 1);
+                EXPECT_LE(g.crates, crates);  // a crate that never has to move is walled in
+            }
         }
-      }
     }
 }
 
@@ -75,15 +75,8 @@ TEST(Generator, BeamWidthsOutsideTheLimitsAreRefused) {
 }
 
 // Our room, solved: four crates stored in the middle, side rooms around.
-const TextLevel stored_room = room("Stored", {"##########",
-                                              "#   #    #",
-                                              "# #   ## #",
-                                              "#   **   #",
-                                              "### **# ##",
-                                              "#     #  #",
-                                              "# ##     #",
-                                              "#@   #   #",
-                                              "##########"});
+const TextLevel stored_room = room("Stored", {"##########", "#   #    #", "# #   ## #", "#   **   #", "### **# ##",
+                                              "#     #  #", "# ##     #", "#@   #   #", "##########"});
 
 TEST(Generator, TheBeamSearchStartsAtLeastAsDeepAsTheBreadthFirstOne) {
     // With the same cap on states, the breadth-first search spends them on

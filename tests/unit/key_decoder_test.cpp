@@ -48,8 +48,7 @@ std::string describe(const std::string& bytes) {
             out += "ESC ";
         else if (b >= 0x21 && b < 0x7F)
             out += static_cast<char>(b), out += ' ';
-        else
-        {
+        else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x ", b);
             out += hex;
@@ -191,7 +190,10 @@ const std::vector<Case> cases = {
     {"lone continuation byte", "\x80", false, Gone, 1},
     {"byte ff", "\xff", false, Gone, 1},
     {"overlong lead c0", "\xc0\x80", false, Gone, 1},
-    {"lead byte then ascii", "\xc3" "A", false, Gone, 1},
+    {"lead byte then ascii",
+     "\xc3"
+     "A",
+     false, Gone, 1},
     {"overlong three-byte a", "\xe0\x81\x81", false, Gone, 3},
     {"overlong three-byte a umlaut", "\xe0\x83\xa4", false, Gone, 3},
     {"surrogate half", "\xed\xa0\x80", false, Gone, 3},
@@ -287,7 +289,10 @@ TEST(KeyDecoder, StreamsDecodeKeyByKey) {
         {"csi broken off by a new one", "\x1b[1\x1b[A", {up}},
         {"csi broken off by a control", "\x1b[1\x01", {{1, 0}}},
         {"umlaut then f1", "\xc3\xa4\x1bOP", {{132, 0}, f1}},
-        {"bad utf-8 keeps the ascii after it", "\xc3" "A", {{'A', 0}}},
+        {"bad utf-8 keeps the ascii after it",
+         "\xc3"
+         "A",
+         {{'A', 0}}},
         {"alt-x leaves nothing", "\x1bx", {}},
         {"pasted text arrives as typed", "\x1b[200~hi\x1b[201~", {{'h', 0}, {'i', 0}}},
     };
@@ -301,15 +306,16 @@ TEST(KeyDecoder, StreamsDecodeKeyByKey) {
 // the whole one would, whatever comes next and whether or not it goes stale.
 TEST(KeyDecoder, ShortenedSequencesDecodeAsTheirWholeForm) {
     const std::string long_forms[] = {
-        "\x1b[" + std::string(300, '0') + "5",        // PgUp's number behind many zeros
-        "\x1b[" + std::string(300, '9'),              // a number past every key's
-        "\x1b[1;" + std::string(300, '5'),            // modifiers without end
-        "\x1b[?" + std::string(300, ';'),             // a report's parameters
-        "\x1b[2" + std::string(300, ' '),             // intermediates
+        "\x1b[" + std::string(300, '0') + "5",  // PgUp's number behind many zeros
+        "\x1b[" + std::string(300, '9'),        // a number past every key's
+        "\x1b[1;" + std::string(300, '5'),      // modifiers without end
+        "\x1b[?" + std::string(300, ';'),       // a report's parameters
+        "\x1b[2" + std::string(300, ' '),       // intermediates
         "\x1b[" + std::string(150, '1') + std::string(150, '!'),
-        "\x1bO" + std::string(300, '5'),              // SS3 with a long modifier
+        "\x1bO" + std::string(300, '5'),  // SS3 with a long modifier
     };
-    const std::string continuations[] = {"", "~", "A", "P", "3~", ";2A", "!q", "\x01", "\x1b[B", "x", "\xc3\xa4", "\xf6"};
+    const std::string continuations[] = {"",   "~",    "A",      "P", "3~",       ";2A",
+                                         "!q", "\x01", "\x1b[B", "x", "\xc3\xa4", "\xf6"};
     const Charset latin1 = charset_for("ISO-8859-1");
     for (const std::string& form : long_forms) {
         std::vector<std::uint8_t> short_form(form.begin(), form.end());
@@ -317,21 +323,22 @@ TEST(KeyDecoder, ShortenedSequencesDecodeAsTheirWholeForm) {
         short_form.resize(shorten_unfinished(short_form.data(), short_form.size()));
         EXPECT_LE(short_form.size(), shortest_unfinished_limit) << describe(form);
         for (const std::string& next : continuations) {
-            for (bool stale : {false, true}) for (const Charset* set : {&utf8, &latin1}) {
-                std::string whole = form + next;
-                std::string held = std::string(short_form.begin(), short_form.end()) + next;
-                DecodeResult a = decode(whole, stale, *set), b = decode(held, stale, *set);
-                SCOPED_TRACE(describe(form.substr(0, 12)) + "... then " + describe(next) + (stale ? " stale" : "") +
-                             (set->utf8 ? "" : " in Latin-1"));
-                EXPECT_EQ(a.status, b.status);
-                if (a.status == K) {
-                    EXPECT_EQ(a.key, b.key);
+            for (bool stale : {false, true})
+                for (const Charset* set : {&utf8, &latin1}) {
+                    std::string whole = form + next;
+                    std::string held = std::string(short_form.begin(), short_form.end()) + next;
+                    DecodeResult a = decode(whole, stale, *set), b = decode(held, stale, *set);
+                    SCOPED_TRACE(describe(form.substr(0, 12)) + "... then " + describe(next) + (stale ? " stale" : "") +
+                                 (set->utf8 ? "" : " in Latin-1"));
+                    EXPECT_EQ(a.status, b.status);
+                    if (a.status == K) {
+                        EXPECT_EQ(a.key, b.key);
+                    }
+                    // The bytes left after the sequence are the same bytes.
+                    if (a.status != More) {
+                        EXPECT_EQ(whole.substr(a.length), held.substr(b.length));
+                    }
                 }
-                // The bytes left after the sequence are the same bytes.
-                if (a.status != More) {
-                    EXPECT_EQ(whole.substr(a.length), held.substr(b.length));
-                }
-            }
         }
     }
 }
@@ -370,7 +377,10 @@ const std::vector<SetCase> set_cases = {
     {"ISO-8859-1", "soft hyphen", "\xad", Gone, 1},
     {"ISO-8859-1", "section sign: code page 437 has it only among its control pictures", "\xa7", Gone, 1},
     {"ISO-8859-1", "c1 control", "\x85", Gone, 1},
-    {"ISO-8859-1", "eight-bit csi", "\x9b" "A", Gone, 1},
+    {"ISO-8859-1", "eight-bit csi",
+     "\x9b"
+     "A",
+     Gone, 1},
     {"ISO-8859-1", "alt with a letter of the set", "\x1b\xf6", Gone, 2},
     {"ISO-8859-1", "alt with a c1 control", "\x1b\x9b", Gone, 2},
     {"ISO-8859-1", "ascii as it is", "J", K, 1, 'J'},
@@ -446,7 +456,8 @@ TEST(SingleByteKeys, EachUpperByteIsDecidedAloneWhateverFollows) {
     for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "ANSI_X3.4-1968", "KOI8-R", "CP1252", "EUC-JP"}) {
         Charset set = charset_for(codeset);
         for (int b = 0x80; b < 0x100; ++b) {
-            for (const std::string& tail : {std::string(), std::string("x"), std::string("\xb6"), std::string("\x1b[A")}) {
+            for (const std::string& tail :
+                 {std::string(), std::string("x"), std::string("\xb6"), std::string("\x1b[A")}) {
                 SCOPED_TRACE(std::string(codeset) + ", byte " + std::to_string(b) + " then " + describe(tail));
                 DecodeResult r = decode(std::string(1, static_cast<char>(b)) + tail, false, set);
                 EXPECT_NE(r.status, More);
@@ -474,8 +485,14 @@ TEST(SingleByteKeys, StreamsDecodeKeyByKey) {
         {"a name", "J\xf6rg", {{'J', 0}, {148, 0}, {'r', 0}, {'g', 0}}},
         {"umlauts around an arrow", "\xe4\x1b[A\xfc", {{132, 0}, up, {129, 0}}},
         {"what UTF-8 would read as one o umlaut is two bytes of Latin-1", "\xc3\xb6x", {{'x', 0}}},
-        {"a C1 csi leaves its parameters as typed", "\x9b" "1A", {{'1', 0}, {'A', 0}}},
-        {"alt-o-umlaut leaves nothing", "\x1b\xf6" "a", {{'a', 0}}},
+        {"a C1 csi leaves its parameters as typed",
+         "\x9b"
+         "1A",
+         {{'1', 0}, {'A', 0}}},
+        {"alt-o-umlaut leaves nothing",
+         "\x1b\xf6"
+         "a",
+         {{'a', 0}}},
     };
     for (const Stream& s : streams) {
         SCOPED_TRACE(s.name);
@@ -488,8 +505,8 @@ TEST(SingleByteKeys, StreamsDecodeKeyByKey) {
 // shade is drawn as the line-drawing set's checker board even where the set
 // has it, as CP850 does.)
 TEST(SingleByteKeys, EachByteTypesTheGlyphItIsDrawnFor) {
-    for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "ISO-8859-2", "ISO-8859-7", "KOI8-R", "CP1252", "CP850",
-                                "ANSI_X3.4-1968"}) {
+    for (const char* codeset :
+         {"ISO-8859-1", "ISO-8859-15", "ISO-8859-2", "ISO-8859-7", "KOI8-R", "CP1252", "CP850", "ANSI_X3.4-1968"}) {
         SCOPED_TRACE(codeset);
         Charset set = charset_for(codeset);
         int typed = 0;

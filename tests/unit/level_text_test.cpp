@@ -62,8 +62,7 @@ TEST_P(RoundTrip, RecordGivesTheSameLevelBack) {
     EXPECT_EQ(encode_level(back), record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases),
-                         case_name<TripCase>);
+INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases), case_name<TripCase>);
 
 // The level tool reads records by the file's own level codes: the game's
 // table, whatever it holds (nothing yet before start-up), is neither used
@@ -71,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip, ::testing::ValuesIn(trip_cases),
 TEST(Decoding, RecordToTextLeavesTheGamesTablesAlone) {
     const TextLevel level = level_of(trip_cases[0].rows);
     const LevelRecord record = encode_level(level);
-    for (const std::array<CellCode, 5>& game : {std::array<CellCode, 5>{}, std::array<CellCode, 5>{Wall, Wall, Wall, Wall, Wall}}) {
+    for (const std::array<CellCode, 5>& game :
+         {std::array<CellCode, 5>{}, std::array<CellCode, 5>{Wall, Wall, Wall, Wall, Wall}}) {
         LevelCodeTable = game;
         EXPECT_EQ(decode_record(record, "back").rows, normalised(level).rows);
         EXPECT_EQ(LevelCodeTable, game);
@@ -120,11 +120,27 @@ TEST(Encoding, RowsAsTheyStand) {
         int start_column, start_row;  // 0, 0: no start
         std::vector<Cell> cells;
     } cases[] = {
-        {"from column 1 of row 1", {"#+$*#", " .@"}, 0, 0, 3, 2,
-         {{1, 1, Wall}, {2, 1, Target}, {3, 1, Crate}, {4, 1, CrateOnTarget}, {5, 1, Wall}, {2, 2, Target}, {3, 2, Floor}}},
+        {"from column 1 of row 1",
+         {"#+$*#", " .@"},
+         0,
+         0,
+         3,
+         2,
+         {{1, 1, Wall},
+          {2, 1, Target},
+          {3, 1, Crate},
+          {4, 1, CrateOnTarget},
+          {5, 1, Wall},
+          {2, 2, Target},
+          {3, 2, Floor}}},
         {"player on a storage place", {"#+#"}, 0, 0, 2, 1, {{2, 1, Target}}},
         {"moved right and down", {"@."}, 3, 2, 4, 3, {{4, 3, Floor}, {5, 3, Target}, {1, 1, Floor}}},
-        {"what falls outside is left out", {"$@", std::string(19, ' ') + "$$", "$"}, -1, 14, 1, 15,
+        {"what falls outside is left out",
+         {"$@", std::string(19, ' ') + "$$", "$"},
+         -1,
+         14,
+         1,
+         15,
          {{1, 15, Floor}, {19, 16, Crate}}},
         {"no player, no start", {"#$.#"}, 0, 0, 0, 0, {{2, 1, Crate}}},
     };
@@ -133,10 +149,12 @@ TEST(Encoding, RowsAsTheyStand) {
         SCOPED_TRACE(c.name);
         Board b{};
         std::int8_t column = 0, row = 0;
-        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row, LevelCodeTable), c.start_column != 0);
+        EXPECT_EQ(decode_cells(encode_rows(c.rows, c.left, c.top), b, column, row, LevelCodeTable),
+                  c.start_column != 0);
         EXPECT_EQ(column, c.start_column);
         EXPECT_EQ(row, c.start_row);
-        for (const Cell& cell : c.cells) EXPECT_EQ(b.at(cell.column, cell.row), cell.code) << cell.column << ", " << cell.row;
+        for (const Cell& cell : c.cells)
+            EXPECT_EQ(b.at(cell.column, cell.row), cell.code) << cell.column << ", " << cell.row;
     }
     // Of the four crates there, the ones for column 0, column 20 and row 17 are nowhere.
     Board b{};
@@ -153,13 +171,18 @@ struct RefusalCase {
 };
 
 const RefusalCase refusal_cases[] = {
-    {"too wide", {std::string(20, '#'), "#@$." + std::string(15, ' ') + "#", std::string(20, '#')}, 10, "20 columns wide"},
-    {"too high", [] {
+    {"too wide",
+     {std::string(20, '#'), "#@$." + std::string(15, ' ') + "#", std::string(20, '#')},
+     10,
+     "20 columns wide"},
+    {"too high",
+     [] {
          std::vector<std::string> rows(17, "#   #");
          rows.front() = rows.back() = "#####";
          rows[1] = "#@$.#";
          return rows;
-     }(), 26, "17 rows high"},
+     }(),
+     26, "17 rows high"},
     {"two players", {"######", "#@$.@#", "######"}, 11, "second player"},
     {"no player", {"#####", "# $.#", "#####"}, 10, "no player"},
     {"more crates than storage places", {"######", "#@$$.#", "######"}, 10, "2 crates but 1 storage place"},
@@ -180,8 +203,7 @@ TEST_P(Refusal, NamesTitleLineAndReason) {
     EXPECT_NE(error->text().find("level 'Bad one', line " + std::to_string(GetParam().line)), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Refusal, ::testing::ValuesIn(refusal_cases),
-                         case_name<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(Levels, Refusal, ::testing::ValuesIn(refusal_cases), case_name<RefusalCase>);
 
 TEST(Parsing, TitlesFloorSpellingsAndLineNumbers) {
     const std::string text =
@@ -280,7 +302,10 @@ TEST(Parsing, LevelsAfterARefusedOneKeepTheirNumbersAndQuotedBytesAreEscaped) {
 TEST(LevelFile, OnlyTheChosenLevelsMustBeSound) {
     std::string text;
     for (int i = 1; i <= 52; ++i)
-        text += "L" + std::to_string(i) + "\n#####\n" + (i == 51 ? "#@$?#" : i == 52 ? "#@$ #" : "#@$.#") +
+        text += "L" + std::to_string(i) + "\n#####\n" +
+                (i == 51   ? "#@$?#"
+                 : i == 52 ? "#@$ #"
+                           : "#@$.#") +
                 "\n#####\n\n";
     std::vector<LevelError> errors;
     const auto all = parse_collection(text, errors);
@@ -302,8 +327,8 @@ TEST(LevelFile, FewerThanFiftyAreRefusedMoreGiveTheFirstFiftyOrThePicked) {
     std::vector<TextLevel> all;
     for (int i = 1; i <= 60; ++i) {
         std::string row = "#@" + std::string(static_cast<std::size_t>(i % 10), ' ') + "$.#";
-        all.push_back(level_of({std::string(row.size(), '#'), row, std::string(row.size(), '#')},
-                               "L" + std::to_string(i)));
+        all.push_back(
+            level_of({std::string(row.size(), '#'), row, std::string(row.size(), '#')}, "L" + std::to_string(i)));
     }
     std::vector<TextLevel> chosen;
     std::vector<std::string> messages;

@@ -218,7 +218,8 @@ struct Size {
 // smaller than 40 x 25, with the cursor where the model has it (or at the edge).
 TEST(Renderer, FromABlankFrontTheTerminalShowsTheModelClippedToItsSize) {
     const ScreenModel m = busy_model();
-    for (Size size : {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}, Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
+    for (Size size :
+         {Size{80, 24}, Size{40, 25}, Size{40, 24}, Size{120, 50}, Size{30, 24}, Size{40, 20}, Size{10, 5}}) {
         SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
         FrontBuffer front;
         TinyTerminal t(size.columns, size.rows);
@@ -372,7 +373,6 @@ TEST(Renderer, EditStepsKeepTheTerminalInLine) {
     }
 }
 
-
 TEST(Renderer, ACursorOnRow25ShowsOnRow24) {
     struct Rest {
         int terminal_rows;
@@ -406,7 +406,7 @@ TEST(Renderer, ThePictureStandsInTheMiddleOfALargerTerminal) {
         int columns, rows;
         int origin_column, origin_row;  // where the picture's top left cell lands, 0-based
     } sizes[] = {
-        {80, 24, 20, 0}, {40, 24, 0, 0},  {40, 25, 0, 0},   {41, 26, 0, 0},  {42, 27, 1, 1},
+        {80, 24, 20, 0}, {40, 24, 0, 0},   {40, 25, 0, 0},    {41, 26, 0, 0}, {42, 27, 1, 1},
         {81, 25, 20, 0}, {132, 43, 46, 9}, {200, 60, 80, 17}, {39, 24, 0, 0}, {30, 20, 0, 0},
     };
     const ScreenModel m = busy_model();
@@ -443,8 +443,8 @@ TEST(Renderer, SideTextStandsBesideThePictureWhereASideHasRoom) {
         int columns, rows;
         int left, right;  // first terminal column of each side, 0-based; -1: not shown
     } sizes[] = {
-        {80, 24, 0, 61}, {132, 43, 26, 87}, {40, 25, -1, -1}, {79, 24, -1, 60},
-        {78, 24, -1, -1}, {81, 25, 0, 61},  {120, 30, 20, 81}, {100, 20, 10, 71},
+        {80, 24, 0, 61},  {132, 43, 26, 87}, {40, 25, -1, -1},  {79, 24, -1, 60},
+        {78, 24, -1, -1}, {81, 25, 0, 61},   {120, 30, 20, 81}, {100, 20, 10, 71},
     };
     ScreenModel m = busy_model();
     const std::string left_text = "Links \xb2\x81 \x07\x1b[2J";  // controls and bytes above 127 are glyphs
@@ -521,17 +521,37 @@ TEST(Charset, EachGlyphTheSetHasIsItsOwnByteAndAnyOtherAQuestionMark) {
         std::uint8_t glyph;
         int shown;  // the byte, or -1 for the line-drawing checker board
     } glyphs[] = {
-        {"ISO-8859-1", 'A', 'A'},      {"ISO-8859-1", ' ', ' '},      {"ISO-8859-1", 0, ' '},
-        {"ISO-8859-1", 132, 0xE4},     {"ISO-8859-1", 148, 0xF6},     {"ISO-8859-1", 129, 0xFC},
-        {"ISO-8859-1", 142, 0xC4},     {"ISO-8859-1", 225, 0xDF},     {"ISO-8859-1", 155, 0xA2},
-        {"ISO-8859-1", 20, 0xB6},      {"ISO-8859-1", 255, 0xA0},     {"ISO-8859-1", 248, 0xB0},
-        {"ISO-8859-1", 178, -1},       {"ISO-8859-1", 176, '?'},      {"ISO-8859-1", 1, '?'},
-        {"ISO-8859-1", 127, '?'},      {"ISO-8859-1", 196, '?'},      {"ISO-8859-1", 224, '?'},
-        {"ANSI_X3.4-1968", '~', '~'},  {"ANSI_X3.4-1968", 132, '?'},  {"ANSI_X3.4-1968", 178, -1},
-        {"ANSI_X3.4-1968", 255, '?'},  {"ISO-8859-15", 132, 0xE4},    {"ISO-8859-15", 172, '?'},
+        {"ISO-8859-1", 'A', 'A'},
+        {"ISO-8859-1", ' ', ' '},
+        {"ISO-8859-1", 0, ' '},
+        {"ISO-8859-1", 132, 0xE4},
+        {"ISO-8859-1", 148, 0xF6},
+        {"ISO-8859-1", 129, 0xFC},
+        {"ISO-8859-1", 142, 0xC4},
+        {"ISO-8859-1", 225, 0xDF},
+        {"ISO-8859-1", 155, 0xA2},
+        {"ISO-8859-1", 20, 0xB6},
+        {"ISO-8859-1", 255, 0xA0},
+        {"ISO-8859-1", 248, 0xB0},
+        {"ISO-8859-1", 178, -1},
+        {"ISO-8859-1", 176, '?'},
+        {"ISO-8859-1", 1, '?'},
+        {"ISO-8859-1", 127, '?'},
+        {"ISO-8859-1", 196, '?'},
+        {"ISO-8859-1", 224, '?'},
+        {"ANSI_X3.4-1968", '~', '~'},
+        {"ANSI_X3.4-1968", 132, '?'},
+        {"ANSI_X3.4-1968", 178, -1},
+        {"ANSI_X3.4-1968", 255, '?'},
+        {"ISO-8859-15", 132, 0xE4},
+        {"ISO-8859-15", 172, '?'},
         // KOI8-R has its box drawings in C1 bytes too, which no terminal is sent.
-        {"KOI8-R", 205, 0xA0},         {"KOI8-R", 196, '?'},          {"KOI8-R", 132, '?'},
-        {"NO-SUCH-SET", 'x', 'x'},     {"NO-SUCH-SET", 132, '?'},     {"NO-SUCH-SET", 178, -1},
+        {"KOI8-R", 205, 0xA0},
+        {"KOI8-R", 196, '?'},
+        {"KOI8-R", 132, '?'},
+        {"NO-SUCH-SET", 'x', 'x'},
+        {"NO-SUCH-SET", 132, '?'},
+        {"NO-SUCH-SET", 178, -1},
     };
     for (const Glyph& g : glyphs) {
         SCOPED_TRACE(std::string(g.codeset) + ", glyph " + std::to_string(g.glyph));

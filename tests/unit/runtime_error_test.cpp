@@ -69,7 +69,8 @@ TEST(RuntimeError, ReportsThroughTheScreenAndEndsWithTheNumber) {
     goto_xy(1, 25);
     int status = -1;
     try {
-        runtime_error(101, Place{0x0040, 0x0012}, "Trulen kann nicht in /tmp/spieler.dat schreiben: das Laufwerk ist voll.");
+        runtime_error(101, Place{0x0040, 0x0012},
+                      "Trulen kann nicht in /tmp/spieler.dat schreiben: das Laufwerk ist voll.");
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }

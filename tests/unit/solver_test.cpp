@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <queue>
 #include <random>
@@ -117,7 +117,8 @@ void expect_as_reference(const TextLevel& level, const SolveResult& r, const Ref
     EXPECT_EQ(r.moves, ref.moves) << format_level(level);
     EXPECT_TRUE(r.moves_optimal);
     EXPECT_EQ(static_cast<int>(r.solution.size()), r.moves);
-    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
+    EXPECT_EQ(std::count_if(r.solution.begin(), r.solution.end(),
+                            [](char c) { return std::isupper(static_cast<unsigned char>(c)); }),
               r.pushes);
     int pushes = 0;
     EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << format_level(level) << r.solution;
@@ -143,7 +144,8 @@ const KnownCase known_cases[] = {
     // A one-wide goal corridor filled from its far end, crates brought in
     // one at a time: the bound is exact at the start, and orders of the
     // crates that block the way in cost more pushes.
-    {"goal_corridor_filled_from_its_far_end", {"##########", "#...     #", "#######  #", "#  $ $ $ #", "#    @   #", "##########"}},
+    {"goal_corridor_filled_from_its_far_end",
+     {"##########", "#...     #", "#######  #", "#  $ $ $ #", "#    @   #", "##########"}},
 };
 
 template <class Case>
@@ -162,8 +164,7 @@ TEST_P(Known, FewestPushesThenFewestMovesAsTheReference) {
     EXPECT_GT(r.states, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Known, ::testing::ValuesIn(known_cases),
-                         case_name<KnownCase>);
+INSTANTIATE_TEST_SUITE_P(Levels, Known, ::testing::ValuesIn(known_cases), case_name<KnownCase>);
 
 // The crate nearest the storage places stands in the other's way: it has to
 // go up out of the row first, and be brought back along the top.
@@ -215,8 +216,8 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
 // three (corridors and doors, where the player must get round a crate); and
 // three or four crates in narrow rooms, where pairs freeze on their places.
 struct RoomKind {
-    unsigned walls;     // one square in this many
-    int fewest, most;   // crates
+    unsigned walls;    // one square in this many
+    int fewest, most;  // crates
     // Left at its default the push search's first tie order solves these
     // rooms; at a handful its second order takes over and is judged too.
     std::uint64_t same_crate_states = SolveLimits{}.same_crate_states;
@@ -230,9 +231,14 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
     std::mt19937 rng(walls == 5 ? 20261224u : 20261224u + walls + static_cast<unsigned>(10 * fewest));
     int checked = 0, solvable = 0;
     for (int round = 0; round < 6000 && (checked < 300 || solvable < 80); ++round) {
-        const std::vector<std::string> rows =
-            random_room(rng, {.least_width = 5, .widths = 3, .least_height = 4, .heights = 3, .least_crates = fewest,
-                              .crate_counts = most - fewest + 1, .wall_one_in = walls, .free_one_in = 2});
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 5,
+                                                                .widths = 3,
+                                                                .least_height = 4,
+                                                                .heights = 3,
+                                                                .least_crates = fewest,
+                                                                .crate_counts = most - fewest + 1,
+                                                                .wall_one_in = walls,
+                                                                .free_one_in = 2});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
         if (validate(level)) continue;
@@ -252,11 +258,13 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms,
-                         ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4}, RoomKind{3, 1, 3, 6}),
+                         ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4},
+                                           RoomKind{3, 1, 3, 6}),
                          [](const ::testing::TestParamInfo<RoomKind>& kind) {
                              return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
                                     std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most) +
-                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order" : "");
+                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order"
+                                                                                                    : "");
                          });
 
 // One crate alone: the bound knows where the player stands, so it is the
@@ -268,7 +276,8 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
     int solvable = 0, above_pull = 0;
     for (int round = 0; round < 20000 && (solvable < 200 || above_pull < 12); ++round) {
         const int w = 5 + static_cast<int>(rng() % 4), h = 4 + static_cast<int>(rng() % 3);
-        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
+                                      std::string(static_cast<std::size_t>(w + 2), '#'));
         std::vector<std::pair<int, int>> floor;
         for (int y = 1; y <= h; ++y)
             for (int x = 1; x <= w; ++x)
@@ -315,7 +324,8 @@ const UnsolvableCase unsolvable_cases[] = {
     {"crate_in_a_corner", {"#####", "#@ .#", "#$  #", "#####"}},
     {"crates_block_each_other", {"########", "#      #", "# .$$. #", "#   @  #", "########"}},
     {"storage_behind_a_crate_in_a_corridor", {"########", "#   #  #", "#.$$  @#", "#.  ####", "#####"}},
-    {"storage_place_no_crate_can_reach", {"########", "#  #.  #", "# # # ##", "# .    #", "#      #", "# $ $  #", "#@    ##", "########"}},
+    {"storage_place_no_crate_can_reach",
+     {"########", "#  #.  #", "# # # ##", "# .    #", "#      #", "# $ $  #", "#@    ##", "########"}},
     {"crate_outside_the_room", {"##########", "#@ $.#$.##", "##########"}},
     // Two crates side by side under a wall from the start: neither ever
     // moves, while the others could roam the room.
@@ -333,13 +343,13 @@ TEST_P(Unsolvable, IsReportedAfterAFewStates) {
     EXPECT_TRUE(r.solution.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Unsolvable, ::testing::ValuesIn(unsolvable_cases),
-                         case_name<UnsolvableCase>);
+INSTANTIATE_TEST_SUITE_P(Levels, Unsolvable, ::testing::ValuesIn(unsolvable_cases), case_name<UnsolvableCase>);
 
 TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
     SolveLimits limits;
     limits.max_states = 20;
-    const SolveResult r = solve(level_of({"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}), limits);
+    const SolveResult r =
+        solve(level_of({"  ####", "###  ####", "#     $ #", "# #  #$ #", "# . .#@ #", "#########"}), limits);
     EXPECT_EQ(r.status, SolveStatus::Unknown);
     EXPECT_LE(r.states, 20u);
 }
@@ -466,20 +476,39 @@ struct CorralCase {
 };
 
 const CorralCase corral_cases[] = {
-    {"crate_before_a_dead_end_with_its_storage", {"########", "#@  $ .#", "########"}, solver::Corrals::Verdict::OnlyInto,
-     {{1, 4}}, {{1, 5}, {1, 6}}},
+    {"crate_before_a_dead_end_with_its_storage",
+     {"########", "#@  $ .#", "########"},
+     solver::Corrals::Verdict::OnlyInto,
+     {{1, 4}},
+     {{1, 5}, {1, 6}}},
     {"solved_dead_end_is_left_alone", {"########", "#@  * ##", "########"}, solver::Corrals::Verdict::AnyPush, {}, {}},
-    {"corral_that_goes_round_a_corner", {"#######", "#@ $ .#", "# #   #", "#######"}, solver::Corrals::Verdict::OnlyInto,
-     {{1, 3}}, {{1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}}},
-    {"a_fence_crate_can_be_pushed_along_the_fence", {"#######", "#   # #", "#@ $ .#", "#   # #", "#######"},
-     solver::Corrals::Verdict::AnyPush, {}, {}},
-    {"a_crate_of_another_corral_behind_the_fence", {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
-     solver::Corrals::Verdict::OnlyInto, {{1, 3}}, {{1, 4}}},
-    {"fence_that_cannot_be_pushed_in", {"#####", "###.#", "#@ $#", "#####"}, solver::Corrals::Verdict::Deadlock, {}, {}},
+    {"corral_that_goes_round_a_corner",
+     {"#######", "#@ $ .#", "# #   #", "#######"},
+     solver::Corrals::Verdict::OnlyInto,
+     {{1, 3}},
+     {{1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}}},
+    {"a_fence_crate_can_be_pushed_along_the_fence",
+     {"#######", "#   # #", "#@ $ .#", "#   # #", "#######"},
+     solver::Corrals::Verdict::AnyPush,
+     {},
+     {}},
+    {"a_crate_of_another_corral_behind_the_fence",
+     {"######", "#@ $.#", "###$##", "  #.#", "  ###"},
+     solver::Corrals::Verdict::OnlyInto,
+     {{1, 3}},
+     {{1, 4}}},
+    {"fence_that_cannot_be_pushed_in",
+     {"#####", "###.#", "#@ $#", "#####"},
+     solver::Corrals::Verdict::Deadlock,
+     {},
+     {}},
     // The second crate is pushed only from the first corral into the second:
     // the two are one, and the crate in the player's room waits.
-    {"two_corrals_one_fence_push_apart", {"##########", "#@ $ $ ..#", "#  #######", "#   $.   #", "##########"},
-     solver::Corrals::Verdict::OnlyInto, {{1, 3}, {1, 5}}, {{1, 4}, {1, 6}, {1, 7}, {1, 8}}},
+    {"two_corrals_one_fence_push_apart",
+     {"##########", "#@ $ $ ..#", "#  #######", "#   $.   #", "##########"},
+     solver::Corrals::Verdict::OnlyInto,
+     {{1, 3}, {1, 5}},
+     {{1, 4}, {1, 6}, {1, 7}, {1, 8}}},
 };
 
 class Corral : public ::testing::TestWithParam<CorralCase> {};
@@ -516,11 +545,17 @@ struct FenceCase {
 };
 
 const FenceCase fence_cases[] = {
-    {"crate_pushed_in_leaves_the_other_against_the_wall", {"#######", "#   # #", "##$ * #", "#. * @#", "#######"}, true},
+    {"crate_pushed_in_leaves_the_other_against_the_wall",
+     {"#######", "#   # #", "##$ * #", "#. * @#", "#######"},
+     true},
     {"two_crates_over_a_narrow_gap", {"########", "#*#@$. #", "#.  $  #", "####  ##", "########"}, true},
     {"pair_in_a_side_room", {"######", "##@* #", "#  # #", "#.$  #", "#.$  #", "######"}, true},
-    {"crate_pushed_in_makes_way_for_the_other", {"#########", "#. .$@# #", "# #  $  #", "###*    #", "#########"}, false},
-    {"corral_its_fence_can_store", {"#######", "# *  .#", "#  $# #", "# *  ##", "#   @ #", "##    #", "#######"}, false},
+    {"crate_pushed_in_makes_way_for_the_other",
+     {"#########", "#. .$@# #", "# #  $  #", "###*    #", "#########"},
+     false},
+    {"corral_its_fence_can_store",
+     {"#######", "# *  .#", "#  $# #", "# *  ##", "#   @ #", "##    #", "#######"},
+     false},
 };
 
 class Fence : public ::testing::TestWithParam<FenceCase> {};
@@ -549,8 +584,13 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
     std::mt19937 rng(1224);
     int dead = 0;
     for (int round = 0; round < 4000; ++round) {
-        const std::vector<std::string> rows = random_room(rng, {.least_width = 4, .widths = 4, .least_height = 3, .heights = 3,
-                                                                .least_crates = 2, .crate_counts = 2, .wall_one_in = 4,
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 4,
+                                                                .widths = 4,
+                                                                .least_height = 3,
+                                                                .heights = 3,
+                                                                .least_crates = 2,
+                                                                .crate_counts = 2,
+                                                                .wall_one_in = 4,
                                                                 .free_one_in = 3});
         if (rows.empty()) continue;
         const TextLevel level = level_of(rows);
@@ -579,17 +619,28 @@ struct StandingCase {
 
 const StandingCase standing_cases[] = {
     {"frozen_pair_holds_the_square_behind_the_only_push_in",
-     {"########", "##**   #", "#   $ @#", "###.####", "########"}, {{1, 2}, {1, 3}}, true},
-    {"frozen_pair_clear_of_the_way_in", {"########", "##   **#", "#   $ @#", "###.####", "########"}, {{1, 5}, {1, 6}}, false},
+     {"########", "##**   #", "#   $ @#", "###.####", "########"},
+     {{1, 2}, {1, 3}},
+     true},
+    {"frozen_pair_clear_of_the_way_in",
+     {"########", "##   **#", "#   $ @#", "###.####", "########"},
+     {{1, 5}, {1, 6}},
+     false},
     {"frozen_crate_in_a_corner_closes_a_way_round",
-     {"#######", "#*    #", "# ##$ #", "#  .  #", "#@    #", "#######"}, {{1, 1}}, false},
+     {"#######", "#*    #", "# ##$ #", "#  .  #", "#@    #", "#######"},
+     {{1, 1}},
+     false},
     {"crate_on_storage_that_can_still_move", {"#######", "#  *  #", "#  $ .#", "#@    #", "#######"}, {}, false},
     // The two standing crates wall the player off the third, which can then
     // never be pushed.
     {"standing_crates_wall_the_player_off_a_crate",
-     {"########", "#  *####", "# ##.$*#", "# ## #*#", "# #### #", "## @   #", "########"}, {{2, 6}, {3, 6}}, true},
+     {"########", "#  *####", "# ##.$*#", "# ## #*#", "# #### #", "## @   #", "########"},
+     {{2, 6}, {3, 6}},
+     true},
     {"frozen_block_fills_a_passage",
-     {"#########", "#.   ####", "#    ####", "###**####", "###**####", "#    $  #", "#   @   #", "#########"}, {{3, 3}, {3, 4}, {4, 3}, {4, 4}}, true},
+     {"#########", "#.   ####", "#    ####", "###**####", "###**####", "#    $  #", "#   @   #", "#########"},
+     {{3, 3}, {3, 4}, {4, 3}, {4, 4}},
+     true},
 };
 
 class Standing : public ::testing::TestWithParam<StandingCase> {};
@@ -626,11 +677,11 @@ INSTANTIATE_TEST_SUITE_P(Boards, Standing, ::testing::ValuesIn(standing_cases), 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
     EXPECT_TRUE(replay_solves(level, "rR"));
-    EXPECT_FALSE(replay_solves(level, "rr"));    // the push written as a walk
-    EXPECT_FALSE(replay_solves(level, "Rr"));    // a walk written as a push
-    EXPECT_FALSE(replay_solves(level, "urR"));   // into the wall
-    EXPECT_FALSE(replay_solves(level, "rRl"));   // on after the level is solved
-    EXPECT_FALSE(replay_solves(level, "r"));     // not solved
+    EXPECT_FALSE(replay_solves(level, "rr"));   // the push written as a walk
+    EXPECT_FALSE(replay_solves(level, "Rr"));   // a walk written as a push
+    EXPECT_FALSE(replay_solves(level, "urR"));  // into the wall
+    EXPECT_FALSE(replay_solves(level, "rRl"));  // on after the level is solved
+    EXPECT_FALSE(replay_solves(level, "r"));    // not solved
 }
 
 // The maps of a room that fold mirror images: those of the grid that keep
@@ -742,7 +793,9 @@ std::vector<std::string> mirrored_room(std::mt19937& rng, const MirrorKind& kind
     // backward side's maps keep and the forward side's may not.
     int py = kind.both_axes ? kind.half_height + 1 : 1 + static_cast<int>(rng() % static_cast<unsigned>(h));
     int px = kind.half_width + 1;
-    if (rng() % 3 == 0) py = 1 + static_cast<int>(rng() % static_cast<unsigned>(h)), px = 1 + static_cast<int>(rng() % static_cast<unsigned>(w));
+    if (rng() % 3 == 0)
+        py = 1 + static_cast<int>(rng() % static_cast<unsigned>(h)),
+        px = 1 + static_cast<int>(rng() % static_cast<unsigned>(w));
     if (cell(py, px) != ' ') return {};
     cell(py, px) = '@';
     return rows;
@@ -766,7 +819,8 @@ TEST_P(Mirrored, FoldedSearchSolvesAsTheReference) {
         ++checked;
         solvable += ref.solved;
         folded += ref.solved && solver::Symmetry(b, true).folds();
-        backward_only += ref.solved && ref.pushes > 0 && !solver::Symmetry(b, true).folds() && solver::Symmetry(b, false).folds();
+        backward_only +=
+            ref.solved && ref.pushes > 0 && !solver::Symmetry(b, true).folds() && solver::Symmetry(b, false).folds();
         expect_as_reference(level, r, ref);
         if (testing::Test::HasFailure()) return;
     }

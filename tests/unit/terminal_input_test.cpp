@@ -40,8 +40,8 @@ std::string shown(const std::string& bytes, std::size_t limit = 400) {
 std::string shown(const std::vector<InputChunk>& chunks) {
     std::string out;
     for (const InputChunk& c : chunks)
-        out += "[" + shown(c.bytes, 80) + " take " + std::to_string(c.take) + " pause " +
-               std::to_string(c.pause_ms) + "] ";
+        out += "[" + shown(c.bytes, 80) + " take " + std::to_string(c.take) + " pause " + std::to_string(c.pause_ms) +
+               "] ";
     return out.size() > 4000 ? out.substr(0, 4000) + "..." : out;
 }
 
@@ -54,13 +54,14 @@ std::string shown(const std::vector<InputChunk>& chunks) {
     std::size_t first = 0;
     while (first < run.keys.size() && first < expected.size() && run.keys[first] == expected[first]) ++first;
     auto tail = [&](const std::vector<Key>& keys) {
-        return describe_keys(std::vector<Key>(keys.begin() + static_cast<std::ptrdiff_t>(std::min(first, keys.size())),
-                                              keys.begin() + static_cast<std::ptrdiff_t>(
-                                                                 std::min(first + 12, keys.size()))));
+        return describe_keys(
+            std::vector<Key>(keys.begin() + static_cast<std::ptrdiff_t>(std::min(first, keys.size())),
+                             keys.begin() + static_cast<std::ptrdiff_t>(std::min(first + 12, keys.size()))));
     };
     return ::testing::AssertionFailure() << run.keys.size() << " keys taken, " << expected.size()
-                                         << " expected; they part at key " << first << ":\n  taken:    " << tail(run.keys)
-                                         << "\n  expected: " << tail(expected) << "\nchunks: " << shown(chunks);
+                                         << " expected; they part at key " << first
+                                         << ":\n  taken:    " << tail(run.keys) << "\n  expected: " << tail(expected)
+                                         << "\nchunks: " << shown(chunks);
 }
 
 // ---- Every key form the decoder knows ------------------------------------------
@@ -73,7 +74,7 @@ std::string one_key(std::mt19937& random) {
     switch (pick(16)) {
     case 0:
     case 1: return std::string(1, static_cast<char>(0x20 + pick(0x5F)));  // printable
-    case 2: {                                                            // control bytes and DEL
+    case 2: {                                                             // control bytes and DEL
         int b = pick(33);
         return std::string(1, static_cast<char>(b == 32 ? 127 : b == 27 ? 13 : b));
     }
@@ -87,8 +88,8 @@ std::string one_key(std::mt19937& random) {
     case 6: return esc + "O" + (pick(3) == 0 ? std::to_string(2 + pick(7)) : "") + csi_final(random);
     case 7: return esc + "[[" + std::string(1, static_cast<char>('A' + pick(6)));  // Linux console; F is none
     case 8: {  // UTF-8: letters code page 437 has, and some it has not
-        const char* characters[] = {"\xc3\xa4", "\xc3\xb6", "\xc3\xbc", "\xc3\x9f", "\xc3\xa9", "\xe2\x96\x93",
-                                    "\xe2\x82\xac", "\xf0\x9f\x99\x82", "\xce\xb1", "\xc2\xa0"};
+        const char* characters[] = {"\xc3\xa4",     "\xc3\xb6",     "\xc3\xbc",         "\xc3\x9f", "\xc3\xa9",
+                                    "\xe2\x96\x93", "\xe2\x82\xac", "\xf0\x9f\x99\x82", "\xce\xb1", "\xc2\xa0"};
         return characters[pick(10)];
     }
     case 9: {  // reports and sequences that are no key
@@ -104,7 +105,8 @@ std::string one_key(std::mt19937& random) {
         return esc + (pick(4) == 0 ? "O" : "[") + parameters + (pick(3) == 0 ? "~" : csi_final(random));
     }
     case 13: {  // broken bytes: stray continuations, cut UTF-8, bytes UTF-8 never has
-        const char* broken[] = {"\x80", "\xbf", "\xc0\xaf", "\xe2\x96", "\xf4\x90\x80\x80", "\xff", "\xc3", "\x1b[\x01"};
+        const char* broken[] = {"\x80", "\xbf", "\xc0\xaf", "\xe2\x96", "\xf4\x90\x80\x80",
+                                "\xff", "\xc3", "\x1b[\x01"};
         return broken[pick(8)];
     }
     default: return esc + "[" + std::string(1, "ABCD"[pick(4)]);  // plain arrows, the commonest burst
@@ -191,8 +193,13 @@ TEST(TerminalInput, RandomStreamsFromALatin1TerminalGiveTheKeysOfTheWholeStream)
 // them: the read buffer's end, and a write's end at every place.
 TEST(TerminalInput, EveryCutAroundTheReadBufferEndKeepsEveryKey) {
     const std::vector<std::string> forms = {
-        "\x1b[A",  "\x1bOB",  "\x1b[1;5C", "\x1b[21;2~", "\x1bO5D", "\x1b[[E", "\xc3\xa4",  "\xe2\x96\x93",
-        "\xf0\x9f\x99\x82", "\x1bx", "\x1b\xc3\xa4", "\x1b[12;40R", "\x1b\x1b[A", "\x1b[" + std::string(40, '0') + "5~",
+        "\x1b[A",           "\x1bOB",
+        "\x1b[1;5C",        "\x1b[21;2~",
+        "\x1bO5D",          "\x1b[[E",
+        "\xc3\xa4",         "\xe2\x96\x93",
+        "\xf0\x9f\x99\x82", "\x1bx",
+        "\x1b\xc3\xa4",     "\x1b[12;40R",
+        "\x1b\x1b[A",       "\x1b[" + std::string(40, '0') + "5~",
     };
     for (const std::string& form : forms) {
         std::string keys;
@@ -264,7 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
         Timed{"ArrowSplit30msRemoteIsTheArrow", {{"\x1b", 0, 30}, {"[A", 0, 0}}, {keys::up}, remote},
         Timed{"ArrowSplit60msRemoteIsTheArrow", {{"\x1b", 0, 60}, {"[A", 0, 0}}, {keys::up}, remote},
         Timed{"ArrowSplit120msRemoteIsTheArrow", {{"\x1b", 0, 120}, {"[A", 0, 0}}, {keys::up}, remote},
-        Timed{"ArrowSplitInItsSequenceRemoteIsTheArrow", {{"\x1b", 0, 120}, {"[", 0, 250}, {"A", 0, 0}}, {keys::up},
+        Timed{"ArrowSplitInItsSequenceRemoteIsTheArrow",
+              {{"\x1b", 0, 120}, {"[", 0, 250}, {"A", 0, 0}},
+              {keys::up},
               remote},
         Timed{"LoneEscRemoteAfterItsPause", {{"\x1b", 0, 150}, {"x", 0, 0}}, {keys::escape, ascii('x')}, remote},
         Timed{"LoneEscRemoteBeforeItsPauseIsAltX", {{"\x1b", 0, 149}, {"x", 0, 0}}, {}, remote},
@@ -282,7 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         Timed{"LfCrIsTwoEnters", {{"\n\r", 0, 0}}, {keys::enter, keys::enter}},
         Timed{"CrCrLfIsTwoEnters", {{"\r\r\n", 0, 0}}, {keys::enter, keys::enter}},
         Timed{"CrLfAfterAKeyBetweenIsTwoEnters", {{"\r1\n", 0, 0}}, {keys::enter, ascii('1'), keys::enter}},
-        Timed{"NulIsNoKeyAmongKeys", {{std::string("1\0" "2\0", 4), 0, 0}}, {ascii('1'), ascii('2')}},
+        Timed{"NulIsNoKeyAmongKeys",
+              {{std::string("1\0"
+                            "2\0",
+                            4),
+                0, 0}},
+              {ascii('1'), ascii('2')}},
         Timed{"ThreeHundredArrowsInOneWrite",
               {{[] {
                     std::string s;

@@ -49,14 +49,20 @@ TEST_F(TextOutput, WritesAsTheConsoleDoes) {
         {"width 0 writes the number alone", [] { write_number(-7, 0); }, {"-7"}, 3, 1},
         {"zero in width 3", [] { write_number(0, 3); }, {"  0"}, 4, 1},
         {"a total past 16 bits", [] { write_number(100000, 8); }, {"  100000"}, 9, 1},
-        {"the lowest 32-bit number", [] { write_number(std::numeric_limits<std::int32_t>::min()); },
-         {"-2147483648"}, 12, 1},
+        {"the lowest 32-bit number",
+         [] { write_number(std::numeric_limits<std::int32_t>::min()); },
+         {"-2147483648"},
+         12,
+         1},
         // Texts in fields.
         {"text right-justified", [] { write_text("Ebene", 20); }, {"               Ebene"}, 21, 1},
         {"text longer than its field", [] { write_text("abc", 2); }, {"abc"}, 4, 1},
         {"empty text in width 3 is three spaces", [] { write_text("", 3); }, {""}, 4, 1},
-        {"the ranking header", [] { write_text("Ebene", 20), write_text("Punkte", 8); },
-         {"               Ebene  Punkte"}, 29, 1},
+        {"the ranking header",
+         [] { write_text("Ebene", 20), write_text("Punkte", 8); },
+         {"               Ebene  Punkte"},
+         29,
+         1},
         // A name from the file: right-justified, glyphs only.
         {"name of 3 in width 10", [] { glyphs("Ann", 10); }, {"       Ann"}, 11, 1},
         {"name of 10 in width 10", [] { glyphs("Bartholome", 10); }, {"Bartholome"}, 11, 1},
@@ -65,7 +71,9 @@ TEST_F(TextOutput, WritesAsTheConsoleDoes) {
              write_number(1, 2), write_text(". "), glyphs("Anna", 10);
              write_number(12, 6), write_number(-70, 8);
          },
-         {" 1.       Anna    12     -70"}, 29, 1},
+         {" 1.       Anna    12     -70"},
+         29,
+         1},
         {"controls in a name are glyphs", [] { glyphs("a\a\b\r\nb", 0); }, {"a\u2022\u25d8\u266a\u25d9b"}, 7, 1},
         // The program's own texts act on controls.
         {"line break is cr lf", [] { write_text("abc"), write_line_break(), write_text("d"); }, {"abc", "d"}, 2, 2},
@@ -73,8 +81,11 @@ TEST_F(TextOutput, WritesAsTheConsoleDoes) {
         {"backspace then nothing", [] { write_text("AB\b"); }, {"AB"}, 2, 1},
         {"bell rings and writes nothing", [] { write_text("A\aB"); }, {"AB"}, 3, 1, 1},
         {"character 178 is the wall", [] { write_char(178), write_char(178); }, {"\u2593\u2593"}, 3, 1},
-        {"characters 128..255 as the PC draws them", [] { write_text("\x84\x94\x81\xe1\x82\x8e"); },
-         {"\u00e4\u00f6\u00fc\u00df\u00e9\u00c4"}, 7, 1},
+        {"characters 128..255 as the PC draws them",
+         [] { write_text("\x84\x94\x81\xe1\x82\x8e"); },
+         {"\u00e4\u00f6\u00fc\u00df\u00e9\u00c4"},
+         7,
+         1},
         {"a field counts bytes, not the glyphs' UTF-8", [] { write_text("\x84", 3); }, {"  \u00e4"}, 4, 1},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,10 @@ TEST(SafeText, OnlyPrintableBytesAndWholeCharactersReachTheTerminal) {
         {"/home/j\xc3\xb6rg", "/home/j\xc3\xb6rg", "/home/j??rg"},
         {"/tmp/\x1b[2J\x07\x7f", "/tmp/?[2J??", "/tmp/?[2J??"},
         // A C1 control, encoded or as a lone byte; a cut and an overlong sequence.
-        {"a\xc2\x9b" "b\x9b" "c", "a??b?c", "a??b?c"},
+        {"a\xc2\x9b"
+         "b\x9b"
+         "c",
+         "a??b?c", "a??b?c"},
         {"x\xe2\x86", "x??", "x??"},
         {"\xc0\xaf", "??", "??"},
         {"tab\there\nline", "tab?here?line", "tab?here?line"},

@@ -179,32 +179,28 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
         a.pick = v;
         return {};
     case States:
-        return read_number<std::uint64_t>(v, 1, 1'000'000'000, a.limits.max_states) ? ""
-                                                                                      : bad("not a whole number from 1 to 1000000000");
+        return read_number<std::uint64_t>(v, 1, 1'000'000'000, a.limits.max_states)
+                   ? ""
+                   : bad("not a whole number from 1 to 1000000000");
     case Seconds:
         if (double t = 0; read_number(v, 0.0, 1e6, t) && t > 0) {
             a.limits.max_seconds = t;
             return {};
         }
         return bad("not a number of seconds above 0 and at most 1000000");
-    case MaxMoves:
-        return read_number(v, 1, 1'000'000, a.max_moves) ? "" : bad("not a whole number from 1 to 1000000");
+    case MaxMoves: return read_number(v, 1, 1'000'000, a.max_moves) ? "" : bad("not a whole number from 1 to 1000000");
     case Seed:
         return read_number<std::uint64_t>(v, 0, std::numeric_limits<std::uint64_t>::max(), a.gen.seed)
                    ? ""
                    : bad("not a whole number from 0 to 18446744073709551615");
-    case Count:
-        return read_number(v, 1, 100'000, a.count) ? "" : bad("not a whole number from 1 to 100000");
-    case Crates:
-        return read_number(v, 1, 12, a.gen.crates) ? "" : bad("not a whole number from 1 to 12");
-    case Tries:
-        return read_number(v, 1, 100'000, a.gen.tries) ? "" : bad("not a whole number from 1 to 100000");
+    case Count: return read_number(v, 1, 100'000, a.count) ? "" : bad("not a whole number from 1 to 100000");
+    case Crates: return read_number(v, 1, 12, a.gen.crates) ? "" : bad("not a whole number from 1 to 12");
+    case Tries: return read_number(v, 1, 100'000, a.gen.tries) ? "" : bad("not a whole number from 1 to 100000");
     case PullStates:
         return read_number<std::uint64_t>(v, 1, 1'000'000'000, a.gen.max_pull_states)
                    ? ""
                    : bad("not a whole number from 1 to 1000000000");
-    case Beam:
-        return read_number(v, 0, max_beam, a.gen.beam) ? "" : bad("not a whole number from 0 to 100000");
+    case Beam: return read_number(v, 0, max_beam, a.gen.beam) ? "" : bad("not a whole number from 0 to 100000");
     case Size: {
         const std::size_t x = v.find('x');
         if (x != std::string_view::npos && read_number(v.substr(0, x), 1, max_room_width, a.gen.width) &&
@@ -212,8 +208,7 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
             return {};
         return bad("not a room size from 1x1 to 5x4 (templates of 3 x 3 squares across and down)");
     }
-    default:
-        return name + ": not an option of the tool";
+    default: return name + ": not an option of the tool";
     }
 }
 
@@ -249,8 +244,7 @@ std::string parse_args(int argc, char** argv, Args& a) {
         std::string name = "--";
         for (const ::option& o : long_options)
             if (o.val == option) name += o.name;
-        if (std::find(allowed.begin(), allowed.end(), option) == allowed.end())
-            return command + " takes no " + name;
+        if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) return command + " takes no " + name;
         if (option == NoTrim) {
             a.gen.trim = false;
             continue;
@@ -287,7 +281,8 @@ bool level_choice(Tool& tool, const Args& a, std::size_t index, std::size_t coun
     chosen = 0;
     if (a.plain.size() <= index) return true;
     if (!read_number<std::size_t>(a.plain[index], 1, count, chosen)) {
-        tool.error("no level " + printable(a.plain[index]) + " (the file has " + counted(static_cast<long long>(count), "level", "levels") + ")");
+        tool.error("no level " + printable(a.plain[index]) + " (the file has " +
+                   counted(static_cast<long long>(count), "level", "levels") + ")");
         return false;
     }
     return true;
@@ -387,8 +382,7 @@ int cmd_check(Tool& tool, const Args& a) {
     unsigned long long states = 0;
     std::size_t next_level = 0, next_refused = 0;
     for (std::size_t number = 1; number <= file.count(); ++number) {
-        if (next_refused < file.refused.size() &&
-            file.refused[next_refused].number == static_cast<int>(number)) {
+        if (next_refused < file.refused.size() && file.refused[next_refused].number == static_cast<int>(number)) {
             const LevelError& e = file.refused[next_refused++];
             tool.print("%3zu %6s %6s %6s %10s %8s  %s  refused: %s\n", number, "-", "-", "-", "-", "-",
                        printable(e.title).c_str(), printable(e.message).c_str());
@@ -414,8 +408,7 @@ int cmd_check(Tool& tool, const Args& a) {
             ok = false;
         }
         tool.print("%3d %6d %6d %6d %10llu %8.3f  %s%s\n", level.number, r.crates, r.pushes, r.moves,
-                   static_cast<unsigned long long>(r.states), r.seconds, printable(level.title).c_str(),
-                   note.c_str());
+                   static_cast<unsigned long long>(r.states), r.seconds, printable(level.title).c_str(), note.c_str());
         if (!tool.flush()) break;
     }
     tool.print("%s, %.3f s in all, slowest level %d (%.3f s), %llu states: %s\n",

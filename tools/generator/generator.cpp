@@ -81,8 +81,7 @@ Grid make_room(Random& rng, int bw, int bh) {
 }
 
 bool floor_at(const Grid& g, int r, int c) {
-    return r >= 0 && r < static_cast<int>(g.size()) && c >= 0 && c < static_cast<int>(g[0].size()) &&
-           g[r][c] != '#';
+    return r >= 0 && r < static_cast<int>(g.size()) && c >= 0 && c < static_cast<int>(g[0].size()) && g[r][c] != '#';
 }
 
 // Fills dead ends, which only waste the player's steps, and checks the rest.
@@ -93,7 +92,8 @@ bool tidy_room(Grid& g, SquareGraph& floor) {
         for (int r = 1; r < h - 1; ++r)
             for (int c = 1; c < w - 1; ++c) {
                 if (!floor_at(g, r, c)) continue;
-                const int open = floor_at(g, r - 1, c) + floor_at(g, r + 1, c) + floor_at(g, r, c - 1) + floor_at(g, r, c + 1);
+                const int open =
+                    floor_at(g, r - 1, c) + floor_at(g, r + 1, c) + floor_at(g, r, c - 1) + floor_at(g, r, c + 1);
                 if (open <= 1) {
                     g[r][c] = '#';
                     changed = true;
@@ -181,9 +181,7 @@ Candidate farthest_start(const SquareGraph& f, const std::vector<int>& targets, 
     std::unordered_map<std::pair<SquareSet, int>, int, CratesHash> seen;
     std::vector<int> by_cell(static_cast<std::size_t>(f.size()));
     for (int i = 0; i < f.size(); ++i) by_cell[i] = i;
-    std::sort(by_cell.begin(), by_cell.end(), [&](int a, int b) {
-        return f.cell[a] < f.cell[b];
-    });
+    std::sort(by_cell.begin(), by_cell.end(), [&](int a, int b) { return f.cell[a] < f.cell[b]; });
     // Solved, the player may stand in any region the stored crates leave.
     for (int at : by_cell) {
         if (solved.test(at)) continue;
@@ -275,7 +273,8 @@ Candidate deep_start(const solver::SolverBoard& b, int beam, std::uint64_t max_s
         // Highest bound first, equals in the order found: a seed always
         // gives the same level.
         std::stable_sort(next.begin(), next.end(), [](const Scored& x, const Scored& y) { return x.bound > y.bound; });
-        const std::size_t room_left = static_cast<std::size_t>(max_states - std::min<std::uint64_t>(max_states, kept.size()));
+        const std::size_t room_left =
+            static_cast<std::size_t>(max_states - std::min<std::uint64_t>(max_states, kept.size()));
         next.resize(std::min({next.size(), static_cast<std::size_t>(beam), room_left}));
         layer.clear();
         for (const Scored& n : next) {
@@ -297,7 +296,8 @@ Candidate deep_start_in_room(const Grid& g, const SquareGraph& f, const std::vec
 
 // The room as text; targets, crates and the player are squares of `f`, which
 // is `g`'s floor or holds it.
-TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, const SquareSet& crates, int player) {
+TextLevel to_text(const Grid& g, const SquareGraph& f, const std::vector<int>& targets, const SquareSet& crates,
+                  int player) {
     const int h = static_cast<int>(g.size()), w = static_cast<int>(g[0].size());
     Grid out(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' '));
     std::vector<char> target(static_cast<std::size_t>(f.size()), 0);
@@ -374,8 +374,8 @@ bool player_visited(const std::string& moves, int start, int w, int square) {
 }  // namespace
 
 bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
-    if (options.width < 1 || options.width > max_room_width || options.height < 1 ||
-        options.height > max_room_height || options.beam < 0 || options.beam > max_beam)
+    if (options.width < 1 || options.width > max_room_width || options.height < 1 || options.height > max_room_height ||
+        options.beam < 0 || options.beam > max_beam)
         return false;
     Random rng(options.seed);
     bool found = false;
@@ -457,7 +457,8 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
         out.changes = c.changes;
         out.solver_states = r.states;
         // Only the breadth-first search knows the fewest pushes of its start.
-        if (options.beam == 0 && r.pushes != c.depth) out.level.title += " (pull depth " + std::to_string(c.depth) + " differs)";
+        if (options.beam == 0 && r.pushes != c.depth)
+            out.level.title += " (pull depth " + std::to_string(c.depth) + " differs)";
         found = true;
     }
     return found;

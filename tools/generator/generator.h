@@ -11,7 +11,7 @@ namespace trulen::levels {
 
 // The largest room: with its outer wall it still fits the 19 x 16 playing
 // area, so every square of it has a place in the pull search's crate sets.
-inline constexpr int max_room_width = 5;   // templates
+inline constexpr int max_room_width = 5;  // templates
 inline constexpr int max_room_height = 4;
 
 // The beam search's width: wider finds deeper starts but costs time and
@@ -21,7 +21,7 @@ inline constexpr int max_beam = 100'000;
 struct GeneratorOptions {
     std::uint64_t seed = 1;
     int crates = 3;
-    int width = 3;   // in templates of 3 x 3 squares
+    int width = 3;  // in templates of 3 x 3 squares
     int height = 3;
     int tries = 20;  // rooms to try; the best start of all is kept
     std::uint64_t max_pull_states = 300'000;
@@ -38,7 +38,7 @@ struct GeneratorOptions {
 struct GeneratedLevel {
     TextLevel level;
     int crates = 0;
-    int pushes = 0;   // push-optimal, by the solver
+    int pushes = 0;  // push-optimal, by the solver
     int moves = 0;
     int changes = 0;  // times the solution turns to another crate or direction
     std::uint64_t solver_states = 0;

@@ -143,9 +143,7 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
     if (!read_whole_file(path, contents, failure)) return {};
     std::vector<TextLevel> levels;
     switch (kind_of_contents(contents)) {
-    case FileKind::Empty:
-        failure = printable(path) + " is empty";
-        break;
+    case FileKind::Empty: failure = printable(path) + " is empty"; break;
     case FileKind::Unknown:
         failure = printable(path) + " is neither a text of levels nor a level file (" +
                   std::to_string(contents.size()) + " bytes with zero bytes, not a whole number of " +
@@ -158,8 +156,7 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
     case FileKind::Records:
         for (std::size_t at = 0; at + level_record_size <= contents.size(); at += level_record_size) {
             LevelRecord record;
-            for (std::size_t k = 0; k < level_record_size; ++k)
-                record[k] = static_cast<std::uint8_t>(contents[at + k]);
+            for (std::size_t k = 0; k < level_record_size; ++k) record[k] = static_cast<std::uint8_t>(contents[at + k]);
             levels.push_back(decode_record(record, "Level " + std::to_string(levels.size() + 1)));
             levels.back().number = static_cast<int>(levels.size());
         }
@@ -169,7 +166,8 @@ std::vector<TextLevel> load_levels(const std::string& path, std::vector<LevelErr
 }
 
 bool may_replace_with_records(const std::string& target, const std::string& input, std::string& error) {
-    struct stat out {}, in {};
+    struct stat out {
+    }, in{};
     if (::stat(target.c_str(), &out) != 0) return true;  // nothing there to lose; the write tells other faults
     if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
         error = printable(target) + " is the input itself; not overwritten";
@@ -179,7 +177,8 @@ bool may_replace_with_records(const std::string& target, const std::string& inpu
     std::string contents;
     if (!read_whole_file(target, contents, error)) return false;
     if (kind_of_contents(contents) == FileKind::Text) {
-        error = printable(target) + " is a text, not a level file; not overwritten (are the file names the "
+        error = printable(target) +
+                " is a text, not a level file; not overwritten (are the file names the "
                 "wrong way round?)";
         return false;
     }
@@ -227,8 +226,8 @@ bool parse_pick(const std::string& list, std::vector<PickRange>& ranges) {
     return true;
 }
 
-bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused,
-                     const std::string& pick, std::vector<TextLevel>& chosen, std::vector<std::string>& messages) {
+bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused, const std::string& pick,
+                     std::vector<TextLevel>& chosen, std::vector<std::string>& messages) {
     chosen.clear();
     // Each level by its number in the collection; a level not from a text counts by its place.
     std::map<std::size_t, const TextLevel*> by_number;
@@ -245,7 +244,8 @@ bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelE
     if (!pick.empty()) {
         std::vector<PickRange> ranges;
         const bool well_formed = parse_pick(pick, ranges);
-        if (!well_formed || std::any_of(ranges.begin(), ranges.end(), [&](const PickRange& r) { return r.to > count; })) {
+        if (!well_formed ||
+            std::any_of(ranges.begin(), ranges.end(), [&](const PickRange& r) { return r.to > count; })) {
             messages.push_back("--pick " + printable(pick) + " does not name levels among 1 to " +
                                std::to_string(count));
             return false;
@@ -253,8 +253,7 @@ bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelE
         for (const PickRange& r : ranges)
             for (std::size_t k = r.from; k <= r.to; ++k) numbers.push_back(k);
     } else {
-        for (std::size_t k = 1; k <= std::min(count, static_cast<std::size_t>(level_count)); ++k)
-            numbers.push_back(k);
+        for (std::size_t k = 1; k <= std::min(count, static_cast<std::size_t>(level_count)); ++k) numbers.push_back(k);
         if (count > static_cast<std::size_t>(level_count))
             messages.push_back(std::to_string(count) + " levels, taking the first " + std::to_string(level_count) +
                                " (choose others with --pick)");

@@ -54,7 +54,7 @@ bool parse_pick(const std::string& list, std::vector<PickRange>& ranges);
 // each chosen one valid (one of `refused` when it failed to parse), fifty in
 // all. Levels not chosen may be faulty. Answers false with the reasons in
 // `messages`; notes land there as well.
-bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused,
-                     const std::string& pick, std::vector<TextLevel>& chosen, std::vector<std::string>& messages);
+bool select_for_file(const std::vector<TextLevel>& all, const std::vector<LevelError>& refused, const std::string& pick,
+                     std::vector<TextLevel>& chosen, std::vector<std::string>& messages);
 
 }  // namespace trulen::levels

@@ -8,7 +8,15 @@ namespace {
 
 bool is_board_char(char c) {
     switch (c) {
-    case '#': case ' ': case '-': case '_': case '$': case '.': case '*': case '@': case '+': return true;
+    case '#':
+    case ' ':
+    case '-':
+    case '_':
+    case '$':
+    case '.':
+    case '*':
+    case '@':
+    case '+': return true;
     default: return false;
     }
 }
@@ -114,9 +122,9 @@ std::vector<TextLevel> parse_collection(std::string_view text, std::vector<Level
                     char ch = line[col];
                     if (!is_board_char(ch)) {
                         if (!bad)
-                            bad = LevelError{"", line_number,
-                                             "unknown character '" + std::string(1, ch) + "' in column " +
-                                                 std::to_string(col + 1)};
+                            bad = LevelError{
+                                "", line_number,
+                                "unknown character '" + std::string(1, ch) + "' in column " + std::to_string(col + 1)};
                         ch = ' ';
                     }
                     row += (ch == '-' || ch == '_') ? ' ' : ch;
@@ -195,8 +203,8 @@ std::optional<LevelError> validate(const TextLevel& level) {
         int widest = 0;
         for (int r = 0; r < static_cast<int>(level.rows.size()); ++r)
             if (level.rows[r].size() > level.rows[widest].size()) widest = r;
-        return error(widest, std::to_string(e.width) + " columns wide, the playing area has " +
-                                 std::to_string(area_columns));
+        return error(widest,
+                     std::to_string(e.width) + " columns wide, the playing area has " + std::to_string(area_columns));
     }
     if (e.height > area_rows)
         return error(e.top + area_rows,
@@ -214,8 +222,8 @@ std::optional<LevelError> validate(const TextLevel& level) {
     if (players == 0) return error(0, "no player");
     const Census n = census_of(level);
     if (n.crates != n.targets)
-        return error(0, counted(n.crates, "crate", "crates") + " but " +
-                            counted(n.targets, "storage place", "storage places"));
+        return error(
+            0, counted(n.crates, "crate", "crates") + " but " + counted(n.targets, "storage place", "storage places"));
     if (n.crates == n.stored) return error(0, "no crate left to push onto a storage place");
     // The player's room, flooded through everything but walls, must not reach the margin.
     const int h = e.height + 2, w = e.width + 2;
@@ -235,8 +243,7 @@ std::optional<LevelError> validate(const TextLevel& level) {
         stack.pop_back();
         int r = at / w, c = at % w;
         if (r == 0 || c == 0 || r == h - 1 || c == w - 1)
-            return error(std::clamp(r - 1, 0, e.height - 1) + e.top,
-                         "the walls do not close the player in");
+            return error(std::clamp(r - 1, 0, e.height - 1) + e.top, "the walls do not close the player in");
         for (int next : {at - w, at + w, at - 1, at + 1}) {
             if (seen[next] || grid[next] == '#') continue;
             seen[next] = true;

@@ -9,10 +9,14 @@ namespace trulen::levels {
 // The direction of a move letter, either case; None for any other character.
 constexpr Direction direction_of_move(char m) {
     switch (m) {
-    case 'u': case 'U': return Direction::Up;
-    case 'd': case 'D': return Direction::Down;
-    case 'l': case 'L': return Direction::Left;
-    case 'r': case 'R': return Direction::Right;
+    case 'u':
+    case 'U': return Direction::Up;
+    case 'd':
+    case 'D': return Direction::Down;
+    case 'l':
+    case 'L': return Direction::Left;
+    case 'r':
+    case 'R': return Direction::Right;
     default: return Direction::None;
     }
 }

@@ -39,15 +39,16 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
         const int cell = out.cell[i];
         for (int d = 0; d < 4; ++d) {
             const Step step = step_of(direction_of_slot(d));
-            out.next[i][d] =
-                static_cast<std::int16_t>(out.square_at[cell + step.row * w + step.column]);
+            out.next[i][d] = static_cast<std::int16_t>(out.square_at[cell + step.row * w + step.column]);
         }
     }
     return FloorProblem::None;
 }
 
 Reach::Reach(const SquareGraph& floor)
-    : floor_(floor), seen_(static_cast<std::size_t>(floor.size()), 0), dist_(static_cast<std::size_t>(floor.size()), 0),
+    : floor_(floor),
+      seen_(static_cast<std::size_t>(floor.size()), 0),
+      dist_(static_cast<std::size_t>(floor.size()), 0),
       queue_(static_cast<std::size_t>(floor.size()), 0) {}
 
 int Reach::run(const SquareSet& blocked, int from) {

@@ -119,9 +119,9 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     if (result.pushes == 0) {
         result.moves_optimal = true;
     } else {
-        const auto moves_deadline = std::min(
-            deadline, std::chrono::steady_clock::now() +
-                          std::chrono::microseconds(static_cast<std::int64_t>(std::min(limits.max_moves_seconds, 1e9) * 1e6)));
+        const auto moves_deadline =
+            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(
+                                                                      std::min(limits.max_moves_seconds, 1e9) * 1e6)));
         Meet by_moves(b, result.pushes, limits, moves_deadline);
         const Meet::Outcome second = by_moves.run();
         result.states += by_moves.states();

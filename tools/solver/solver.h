@@ -85,15 +85,15 @@ struct SolveResult {
     int crates = 0;
     int pushes = 0;
     int moves = 0;
-    bool moves_optimal = false;  // false when the moves search hit a limit
-    std::string solution;        // u d l r walking, U D L R pushing
-    std::uint64_t states = 0;    // states stored by both searches
+    bool moves_optimal = false;     // false when the moves search hit a limit
+    std::string solution;           // u d l r walking, U D L R pushing
+    std::uint64_t states = 0;       // states stored by both searches
     std::uint64_t push_states = 0;  // of them the fewest-push search's
     double push_seconds = 0.0;      // and its time
     double seconds = 0.0;
-    std::size_t peak_bytes = 0;  // the larger search's tables and queues at their fullest
+    std::size_t peak_bytes = 0;     // the larger search's tables and queues at their fullest
     std::uint64_t peak_states = 0;  // the states of that search
-    std::string reason;          // for Invalid and Unknown
+    std::string reason;             // for Invalid and Unknown
 };
 
 SolveResult solve(const TextLevel& level, const SolveLimits& limits = {});

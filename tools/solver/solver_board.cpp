@@ -35,7 +35,8 @@ BoardBuilt build_board(const TextLevel& level, SolverBoard& b) {
     for (int cell = 0; cell < f.width * f.height; ++cell)
         if (f.square_at[cell] < 0 && (at(cell) == '$' || at(cell) == '.'))
             return unsolvable("a crate or storage place outside the player's room");
-    if (static_cast<int>(b.target_list.size()) != b.crate_count) return invalid("crates and storage places differ in number");
+    if (static_cast<int>(b.target_list.size()) != b.crate_count)
+        return invalid("crates and storage places differ in number");
     b.live.assign(static_cast<std::size_t>(f.size()), 0);
     pull_distances(b, b.push_distance);
     for (const std::vector<int>& dist : b.push_distance)

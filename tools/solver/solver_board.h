@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/grid.h"
 #include "levels/level_text.h"
+#include "solver/grid.h"
 
 namespace trulen::levels::solver {
 
@@ -43,13 +43,11 @@ struct PushTable {
     // names the floor that touches none (walled off by standing crates): the
     // player there never gets to the crate, which stays where it is.
     static constexpr int cut_off = 4, pieces = 5;
-    std::vector<std::uint8_t> sides;            // [crate square * size + player square]: the piece's name
-    std::vector<std::vector<int>> distance;     // [storage place][square * pieces + piece], `far` when none
+    std::vector<std::uint8_t> sides;         // [crate square * size + player square]: the piece's name
+    std::vector<std::vector<int>> distance;  // [storage place][square * pieces + piece], `far` when none
     int size = 0;
     int side(int s, int p) const { return sides[s * size + p]; }
-    int pushes(int target_index, int s, int p) const {
-        return distance[target_index][s * pieces + side(s, p)];
-    }
+    int pushes(int target_index, int s, int p) const { return distance[target_index][s * pieces + side(s, p)]; }
     std::size_t bytes() const {
         return sides.size() + distance.size() * static_cast<std::size_t>(size) * pieces * sizeof(int);
     }

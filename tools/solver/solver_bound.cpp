@@ -61,8 +61,7 @@ int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::
 
 int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) const {
     int sum = 0;
-    for (int j = 1; j <= n_; ++j)
-        sum += cost[p[j] * (n_ + 1) + j];
+    for (int j = 1; j <= n_; ++j) sum += cost[p[j] * (n_ + 1) + j];
     return std::min(sum, far);
 }
 
@@ -112,8 +111,7 @@ int Matcher::after_crate_moved(int row, int player, int to) {
     // The other rows' reduced costs are untouched; the new row's potential is
     // its smallest reduced cost, so that none of them goes below zero.
     int least = INT_MAX;
-    for (int j = 1; j <= n_; ++j)
-        least = std::min(least, cost_[i * w + j] - v2_[j]);
+    for (int j = 1; j <= n_; ++j) least = std::min(least, cost_[i * w + j] - v2_[j]);
     u2_[i] = least;
     const int sum = augment(i, cost_, u2_, v2_, p2_);
     std::copy_n(saved_row_.begin(), w, cost_.begin() + i * w);

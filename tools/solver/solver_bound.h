@@ -74,10 +74,10 @@ private:
 
     std::unordered_map<SquareSet, std::unique_ptr<PushTable>, SetHash> walled_;
     std::size_t table_bytes_ = 0;
-    std::vector<int> cost_, u_, v_, p_;       // the parent's matching; rows and columns from 1, p_ column -> row
-    int total_ = 0;                           // its cost
-    std::vector<int> u2_, v2_, p2_;           // a child's, on scratch copies
-    std::vector<int> saved_row_;              // the parent's row while a child's stands in for it
+    std::vector<int> cost_, u_, v_, p_;  // the parent's matching; rows and columns from 1, p_ column -> row
+    int total_ = 0;                      // its cost
+    std::vector<int> u2_, v2_, p2_;      // a child's, on scratch copies
+    std::vector<int> saved_row_;         // the parent's row while a child's stands in for it
     std::vector<int> way_, minv_;
     std::vector<std::uint8_t> used_;
 };

@@ -8,11 +8,14 @@
 namespace trulen::levels::solver {
 
 Corrals::Corrals(const SolverBoard& b, int limit)
-    : b_(b), sub_limit_(limit), label_(static_cast<std::size_t>(b.floor.size()), 0), deadlocks_(b), reach_(b.floor),
+    : b_(b),
+      sub_limit_(limit),
+      label_(static_cast<std::size_t>(b.floor.size()), 0),
+      deadlocks_(b),
+      reach_(b.floor),
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)
-        for (int s = 0; s < b.floor.size(); ++s)
-            nearest_[s] = std::min(nearest_[s], dist[s]);
+        for (int s = 0; s < b.floor.size(); ++s) nearest_[s] = std::min(nearest_[s], dist[s]);
 }
 
 Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, SquareSet& fence, SquareSet& inside) {
@@ -54,8 +57,10 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
                     // A push from or into another piece of unreached floor:
                     // the two are one corral.
                     int other = -1;
-                    if (!reach.reached(behind)) other = region_of(behind);
-                    else if (!crates.test(to) && !area.test(to) && !reach.reached(to)) other = region_of(to);
+                    if (!reach.reached(behind))
+                        other = region_of(behind);
+                    else if (!crates.test(to) && !area.test(to) && !reach.reached(to))
+                        other = region_of(to);
                     if (other >= 0) {
                         const Region& o = regions_[other];
                         area |= o.area;

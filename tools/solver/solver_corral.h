@@ -110,7 +110,9 @@ private:
             std::int16_t player = -1;
             std::uint8_t value = 0;
         };
-        static std::size_t slot_of(const Position& p) { return static_cast<std::size_t>(hash_squares(p.crates, p.player)); }
+        static std::size_t slot_of(const Position& p) {
+            return static_cast<std::size_t>(hash_squares(p.crates, p.player));
+        }
         static constexpr std::size_t most = std::size_t{1} << 18;
         std::vector<Slot> slots_;
         std::size_t used_ = 0;
@@ -135,7 +137,7 @@ private:
     // The search of a fence.
     Deadlocks deadlocks_;
     Reach reach_;
-    std::vector<int> nearest_;  // pushes from each square to the nearest storage place
+    std::vector<int> nearest_;    // pushes from each square to the nearest storage place
     std::vector<Position> seen_;  // in the order met
     PositionTable met_;           // the same, to look up
     PositionTable known_;

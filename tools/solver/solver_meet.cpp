@@ -35,10 +35,23 @@ std::pair<int, int> push_between(const SolverBoard& b, const std::uint8_t* befor
 }  // namespace
 
 Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
-    : b_(b), reverse_(reverse_of(b)), push_count_(pushes), limits_(limits), deadline_(deadline), forward_matcher_(b),
-      backward_matcher_(reverse_), deadlocks_(b), corrals_(b, 4), forward_(b.crate_count), backward_(b.crate_count),
-      forward_fold_(b, true), backward_fold_(b, false), folding_(forward_fold_.folds() || backward_fold_.folds()),
-      reach_(b.floor), start_crates_(b.crates), key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+    : b_(b),
+      reverse_(reverse_of(b)),
+      push_count_(pushes),
+      limits_(limits),
+      deadline_(deadline),
+      forward_matcher_(b),
+      backward_matcher_(reverse_),
+      deadlocks_(b),
+      corrals_(b, 4),
+      forward_(b.crate_count),
+      backward_(b.crate_count),
+      forward_fold_(b, true),
+      backward_fold_(b, false),
+      folding_(forward_fold_.folds() || backward_fold_.folds()),
+      reach_(b.floor),
+      start_crates_(b.crates),
+      key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 std::uint64_t Meet::fold(const Symmetry& group, std::uint64_t hash) {
     if (!group.folds()) return hash;
@@ -74,7 +87,8 @@ void Meet::push_entry(Side& side, std::uint32_t i) {
 }
 
 void Meet::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes() + corrals_.bytes());
+    peak_bytes_ =
+        std::max(peak_bytes_, forward_.bytes() + backward_.bytes() + forward_matcher_.bytes() + corrals_.bytes());
 }
 
 void Meet::offer(int walks, std::uint32_t forward, std::uint32_t backward) {
@@ -89,7 +103,8 @@ Meet::Outcome Meet::run() {
         // The forward root: the start, the player where he stands.
         b_.crates.each([&](int s) { rows_.push_back(s); });
         pack_state(b_.crates, b_.player, key_);
-        const std::uint32_t root = forward_.table.add(key_.data(), fold(forward_fold_, StateTable::hash_of(key_.data(), b_.crate_count)));
+        const std::uint32_t root =
+            forward_.table.add(key_.data(), fold(forward_fold_, StateTable::hash_of(key_.data(), b_.crate_count)));
         forward_.table.set_parent(root, StateTable::none);
         forward_.table.set_bound(root, forward_matcher_.match(rows_, b_.player));
         push_entry(forward_, root);
@@ -135,7 +150,8 @@ Meet::Outcome Meet::run() {
             Side& side = forward ? forward_ : backward_;
             const std::uint32_t i = side.pop();
             side.table.close(i);
-            if (!(forward ? expand_forward(i) : expand_backward(i))) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+            if (!(forward ? expand_forward(i) : expand_backward(i)))
+                return best_ >= 0 ? Outcome::Found : Outcome::Limit;
         }
     } catch (const std::bad_alloc&) {
         return best_ >= 0 ? Outcome::Found : Outcome::Limit;
@@ -168,8 +184,10 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
             const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
             if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
             const int total = walks + reach_.distance(x) + other.table.walks(j);
-            if (forward) offer(total, me, j);
-            else offer(total, j, me);
+            if (forward)
+                offer(total, me, j);
+            else
+                offer(total, j, me);
         }
         return;
     }
@@ -191,8 +209,10 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
         const std::uint32_t j = other.table.find(key_.data(), hashes_[k]);
         if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
         const int total = walks + reach_.distance(x) + other.table.walks(j);
-        if (forward) offer(total, me, j);
-        else offer(total, j, me);
+        if (forward)
+            offer(total, me, j);
+        else
+            offer(total, j, me);
     }
 }
 
@@ -340,7 +360,8 @@ std::vector<std::pair<int, int>> Meet::pushes() const {
     pack_state(b_.targets, 0, solved);
     for (std::uint32_t i = best_backward_; i != StateTable::none; i = backward_.table.parent(i)) {
         const std::uint32_t up = backward_.table.parent(i);
-        out.push_back(push_between(b_, backward_.table.key(i), up == StateTable::none ? solved.data() : backward_.table.key(up)));
+        out.push_back(
+            push_between(b_, backward_.table.key(i), up == StateTable::none ? solved.data() : backward_.table.key(up)));
     }
     return out;
 }
@@ -372,11 +393,14 @@ std::vector<std::pair<int, int>> Meet::unfolded_pushes() const {
         crates.each([&](int s) {
             for (int d = 0; d < 4; ++d) {
                 const int behind = b_.next(s, d ^ 1), to = b_.next(s, d);
-                if (behind < 0 || to < 0 || !reach.reached(behind) || crates.test(to) || reach.distance(behind) >= nearest) continue;
+                if (behind < 0 || to < 0 || !reach.reached(behind) || crates.test(to) ||
+                    reach.distance(behind) >= nearest)
+                    continue;
                 SquareSet child = crates;
                 child.reset(s);
                 child.set(to);
-                if (folds_to(forward_fold_, child, s, forward_.table.key(chain[t]))) best = s, best_d = d, nearest = reach.distance(behind);
+                if (folds_to(forward_fold_, child, s, forward_.table.key(chain[t])))
+                    best = s, best_d = d, nearest = reach.distance(behind);
             }
         });
         if (best < 0) return {};  // cannot happen: each record is a child of the one before

@@ -124,7 +124,9 @@ private:
         std::size_t lowest = 0;  // no bucket below holds an entry
         int top();               // the smallest walks of an open state, or -1 when none is left
         std::uint32_t pop();     // the state of top()
-        std::size_t bytes() const { return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * StateTable::empty_bucket_bytes; }
+        std::size_t bytes() const {
+            return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * StateTable::empty_bucket_bytes;
+        }
     };
 
     // A state of either side taken up for expanding: its crates unpacked, the

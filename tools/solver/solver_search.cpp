@@ -8,8 +8,16 @@ namespace trulen::levels::solver {
 
 Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
                Order order)
-    : b_(b), limits_(limits), order_(order), deadline_(deadline), matcher_(b),
-      deadlocks_(b), corrals_(b), table_(b.crate_count), parent_reach_(b.floor), child_reach_(b.floor),
+    : b_(b),
+      limits_(limits),
+      order_(order),
+      deadline_(deadline),
+      matcher_(b),
+      deadlocks_(b),
+      corrals_(b),
+      table_(b.crate_count),
+      parent_reach_(b.floor),
+      child_reach_(b.floor),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::queue(std::uint32_t index) {
@@ -44,8 +52,9 @@ bool Search::pop(std::uint32_t& index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) + open_.size() * StateTable::empty_bucket_bytes +
-                                            matcher_.bytes() + corrals_.bytes());
+    peak_bytes_ =
+        std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
+                                  open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() + corrals_.bytes());
 }
 
 Outcome Search::run() {
@@ -139,7 +148,8 @@ bool Search::expand(std::uint32_t index) {
             table_.prefetch(hash);
             // Walks are kept only for the record (no order or test reads
             // them); they saturate.
-            children_.push_back({row, s, to, child_player, std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), hash});
+            children_.push_back({row, s, to, child_player,
+                                 std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), hash});
         }
     }
     // The bucket of the children's depth gives out the earliest stored first.
@@ -167,7 +177,8 @@ bool Search::expand(std::uint32_t index) {
         if (h >= far) continue;
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
-        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) || pushes + h > StateTable::max_field)
+        if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) ||
+            pushes + h > StateTable::max_field)
             return false;
         const std::uint32_t fresh = table_.add(key_.data(), m.hash);
         table_.set_parent(fresh, index);

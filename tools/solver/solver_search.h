@@ -89,7 +89,6 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-
     Outcome search();
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
@@ -112,8 +111,8 @@ private:
     std::size_t open_entries_ = 0, lowest_ = 0;
     bool pop(std::uint32_t& index);
     Reach parent_reach_, child_reach_;
-    SquareSet crates_;         // of the state being expanded
-    std::vector<int> rows_;    // its crates' squares in rising order
+    SquareSet crates_;       // of the state being expanded
+    std::vector<int> rows_;  // its crates' squares in rising order
     std::vector<std::uint8_t> key_;
     struct Child {
         int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it

@@ -90,9 +90,12 @@ MovedCrate moved_crate(const std::uint8_t* before, const std::uint8_t* after, in
     // each has that the other lacks.
     MovedCrate m;
     for (int k = 0, j = 0; k < crates || j < crates;) {
-        if (j == crates || (k < crates && before[k] < after[j])) m.from = before[k++];
-        else if (k == crates || after[j] < before[k]) m.to = after[j++];
-        else ++k, ++j;
+        if (j == crates || (k < crates && before[k] < after[j]))
+            m.from = before[k++];
+        else if (k == crates || after[j] < before[k])
+            m.to = after[j++];
+        else
+            ++k, ++j;
     }
     return m;
 }

@@ -32,7 +32,9 @@ namespace trulen::levels::solver {
 
 // A state's key: the crates' squares in rising order, then the player's.
 void pack_state(const SquareSet& crates, int player, std::uint8_t* key);
-inline void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key) { pack_state(crates, player, key.data()); }
+inline void pack_state(const SquareSet& crates, int player, std::vector<std::uint8_t>& key) {
+    pack_state(crates, player, key.data());
+}
 // The crates of a key, as a set and as their squares in rising order.
 void unpack_state(const std::uint8_t* key, int crates, SquareSet& set, std::vector<int>& rows);
 

@@ -45,8 +45,8 @@ std::vector<std::string> readme_commands(const std::string& readme) {
         if (fenced || line.rfind("    ", 0) != 0 || line.size() < 5 || line[4] == ' ') continue;
         std::string command = line.substr(4);
         std::size_t word_end = command.find(' ');
-        bool map_line = word_end != std::string::npos && command[word_end - 1] == '/' &&
-                        command.compare(word_end, 3, "   ") == 0;
+        bool map_line =
+            word_end != std::string::npos && command[word_end - 1] == '/' && command.compare(word_end, 3, "   ") == 0;
         if (!map_line) commands.push_back(command);
     }
     return commands;
@@ -69,7 +69,8 @@ const std::vector<Command>& known_commands() {
         {"cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF", How::run},
         {"cmake --build build", How::run},
         {"sudo cmake --install build", How::not_here,
-         "installs into this machine's /usr/local; InstallPlaces.RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder "
+         "installs into this machine's /usr/local; "
+         "InstallPlaces.RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder "
          "runs root's install into a prefix of its own"},
         {"cmake --install build --prefix ~/.local", How::run},
         {"export PATH=\"$HOME/.local/bin:$PATH\"", How::run},
@@ -106,13 +107,8 @@ struct Shell {
     const MadeUser* user = nullptr;
 
     std::vector<std::string> environment() const {
-        return {"HOME=" + home,
-                "PATH=" + path,
-                "LANG=C.UTF-8",
-                "CMAKE_BUILD_PARALLEL_LEVEL=4",
-                "XDG_DATA_HOME",
-                "TRULEN_DIR",
-                "DESTDIR"};
+        return {"HOME=" + home,  "PATH=" + path, "LANG=C.UTF-8", "CMAKE_BUILD_PARALLEL_LEVEL=4",
+                "XDG_DATA_HOME", "TRULEN_DIR",   "DESTDIR"};
     }
     // bash running `line` where the last command left off; with `state`, it
     // writes the folder and PATH it ends with there.
@@ -202,9 +198,10 @@ TEST(Readme, EveryCommandWorksAsWrittenFromACleanClone) {
         change_owner(shell.home + "/.gitconfig", user->uid(), user->gid());
         change_owner(shell.home, user->uid(), user->gid());
         shell.user = user.get();
-        Outcome reach = run({"setpriv", "--reuid=" + std::to_string(user->uid()), "--regid=" + std::to_string(user->gid()),
-                             "--clear-groups", "git", "-C", source_dir, "--no-optional-locks", "log", "-1"},
-                            shell.environment());
+        Outcome reach =
+            run({"setpriv", "--reuid=" + std::to_string(user->uid()), "--regid=" + std::to_string(user->gid()),
+                 "--clear-groups", "git", "-C", source_dir, "--no-optional-locks", "log", "-1"},
+                shell.environment());
         if (reach.status != 0)
             GTEST_SKIP() << "an ordinary user cannot read the repository " << source_dir << ": " << describe(reach);
     }

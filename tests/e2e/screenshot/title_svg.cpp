@@ -39,9 +39,10 @@ std::string svg_of(const trulen::e2e::PtySession& session) {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(columns * cell_width) +
            "\" height=\"" + std::to_string(rows * cell_height) + "\">\n";
-    out += "<defs><pattern id=\"shade\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
-           "<rect width=\"4\" height=\"4\" fill=\"#a8a8a8\"/><rect width=\"1\" height=\"1\" fill=\"#000\"/>"
-           "<rect x=\"2\" y=\"2\" width=\"1\" height=\"1\" fill=\"#000\"/></pattern></defs>\n";
+    out +=
+        "<defs><pattern id=\"shade\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
+        "<rect width=\"4\" height=\"4\" fill=\"#a8a8a8\"/><rect width=\"1\" height=\"1\" fill=\"#000\"/>"
+        "<rect x=\"2\" y=\"2\" width=\"1\" height=\"1\" fill=\"#000\"/></pattern></defs>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#000\"/>\n";
     out += "<g font-family=\"DejaVu Sans Mono, monospace\" font-size=\"20\" fill=\"#c8c8c8\">\n";
     for (int row = 1; row <= rows; ++row) {
