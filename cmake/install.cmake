@@ -83,8 +83,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/machine-install.cmake)
 # The levels installed are the levels of data/levels.txt: the level tool builds the level file
 # from the text, so an edited level reaches the install, and there is no install without them.
 # (The committed data/trulen.dat, for playing from the source tree, is checked against this build.)
-if(NOT TARGET trulen-level OR NOT EXISTS ${CMAKE_SOURCE_DIR}/data/levels.txt)
-  message(FATAL_ERROR "The levels cannot be built: the level tool (tools/) or data/levels.txt is missing")
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/data/levels.txt)
+  message(FATAL_ERROR "The levels cannot be built: data/levels.txt is missing")
 endif()
 set(TRULEN_BUILT_LEVELS ${CMAKE_BINARY_DIR}/data/trulen.dat)
 add_custom_command(OUTPUT ${TRULEN_BUILT_LEVELS}
