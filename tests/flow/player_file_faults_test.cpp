@@ -25,6 +25,7 @@
 #include "board/board.h"
 #include "board/game_screen.h"
 #include "console/console.h"
+#include "file_faults.h"
 #include "fixtures.h"
 #include "players/player_file.h"
 #include "players/ranking.h"
@@ -33,7 +34,9 @@
 namespace trulen {
 namespace {
 
+using testing::become_nobody;
 using testing::make_player;
+using testing::mount_folder_read_only;
 using testing::read_file_bytes;
 using testing::ScriptedDevice;
 using testing::TempFolder;
@@ -432,21 +435,14 @@ struct ReadOnlyCase {
 // whatever the mode says, so as root the child takes the rights of "nobody".
 int as_another_user(const std::string&) {
     if (::chmod(player_file_name, 0444) != 0) return cannot_set_up;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        return cannot_set_up;
+    if (!become_nobody()) return cannot_set_up;
     return ::access(player_file_name, W_OK) == 0 ? cannot_set_up : 0;
 }
 
 // The folder bound read-only onto itself in a mount namespace of the child's
 // own (root only): the open for writing gives EROFS.
 int on_a_read_only_mount(const std::string& folder) {
-    const char* path = folder.c_str();
-    if (::unshare(CLONE_NEWNS) != 0) return cannot_set_up;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannot_set_up;
-    if (::mount(path, path, nullptr, MS_BIND, nullptr) != 0) return cannot_set_up;
-    if (::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return cannot_set_up;
-    // The current folder is still the one under the new mount: step into it.
-    if (::chdir(path) != 0) return cannot_set_up;
+    if (!mount_folder_read_only(folder)) return cannot_set_up;
     return ::access(player_file_name, W_OK) == 0 ? cannot_set_up : 0;
 }
 

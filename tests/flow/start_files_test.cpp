@@ -18,6 +18,7 @@
 
 #include "app/startup.h"
 #include "console/console.h"
+#include "file_faults.h"
 #include "fixtures.h"
 #include "scripted_device.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using testing::file_exists;
 using testing::level_from_text;
+using testing::make_socket;
 using testing::read_file_bytes;
 using testing::ScriptedDevice;
 using testing::TempFolder;
@@ -50,17 +52,6 @@ void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
     }
     ASSERT_EQ(std::fclose(out), 0);
-}
-
-// A socket file, as a server that has gone leaves one behind.
-void make_socket(const char* name) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
 }
 
 mode_t kind_of(const char* name) {

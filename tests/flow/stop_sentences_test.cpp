@@ -26,14 +26,18 @@
 #include "app/startup.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "file_faults.h"
 #include "fixtures.h"
 #include "scripted_device.h"
 
 namespace trulen {
 namespace {
 
+using testing::become_nobody;
 using testing::level_from_text;
 using testing::make_player;
+using testing::make_socket;
+using testing::mount_folder_read_only;
 using testing::ScriptedDevice;
 using testing::TempFolder;
 
@@ -59,16 +63,6 @@ std::vector<std::uint8_t> players(const std::vector<PlayerRecord>& records, std:
     }
     bytes.resize(bytes.size() + extra_bytes, 0x41);
     return bytes;
-}
-
-void make_socket(const char* name) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
 }
 
 void append_byte(const char* name) {
@@ -148,11 +142,7 @@ void readable_to_all() {
 
 // ---- What the child does before the game, with the folder's path --------------
 
-int as_nobody() {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        return cannot_set_up;
-    return 0;
-}
+int as_nobody() { return become_nobody() ? 0 : cannot_set_up; }
 
 // Another user's player file, readable but not writable.
 int player_file_of_another_user(const std::string&) {
@@ -177,12 +167,7 @@ int folder_of_another_user(const std::string&) {
 
 // The folder mounted read-only in a mount namespace of the child's own.
 int read_only_mount(const std::string& folder) {
-    const char* path = folder.c_str();
-    if (::unshare(CLONE_NEWNS) != 0) return cannot_set_up;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannot_set_up;
-    if (::mount(path, path, nullptr, MS_BIND, nullptr) != 0) return cannot_set_up;
-    if (::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return cannot_set_up;
-    if (::chdir(path) != 0) return cannot_set_up;
+    if (!mount_folder_read_only(folder)) return cannot_set_up;
     return ::access("spieler.dat", W_OK) == 0 ? cannot_set_up : 0;
 }
 
