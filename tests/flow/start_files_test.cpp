@@ -31,6 +31,7 @@ using testing::make_socket;
 using testing::read_file_bytes;
 using testing::ScriptedDevice;
 using testing::TempFolder;
+using testing::write_bytes;
 
 // A start that blocks is the fault some of these cases look for: the alarm
 // ends a hanging test instead of letting it hold the run.
@@ -44,15 +45,6 @@ struct HangGuard {
 LevelRecord good_level() { return level_from_text({"#####", "#@$.#", "#####"}); }
 // A level whose figure has no start cell.
 LevelRecord startless_level() { return level_from_text({"#####", "# $.#", "#####"}); }
-
-void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
-    FILE* out = std::fopen(name, "wb");
-    ASSERT_NE(out, nullptr) << name;
-    if (!bytes.empty()) {
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    }
-    ASSERT_EQ(std::fclose(out), 0);
-}
 
 mode_t kind_of(const char* name) {
     struct stat st {};

@@ -40,20 +40,12 @@ using testing::make_socket;
 using testing::mount_folder_read_only;
 using testing::ScriptedDevice;
 using testing::TempFolder;
+using testing::write_bytes;
 
 // The child's answer when this machine cannot set the case up.
 constexpr int cannot_set_up = 77;
 
 LevelRecord good_level() { return level_from_text({"#####", "#@$.#", "#####"}); }
-
-void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
-    FILE* out = std::fopen(name, "wb");
-    ASSERT_NE(out, nullptr) << name;
-    if (!bytes.empty()) {
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    }
-    ASSERT_EQ(std::fclose(out), 0);
-}
 
 std::vector<std::uint8_t> players(const std::vector<PlayerRecord>& records, std::size_t extra_bytes = 0) {
     std::vector<std::uint8_t> bytes;

@@ -1,9 +1,11 @@
 // Fixtures for every kind of test.
 #include "fixtures.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,15 @@ void write_player_file(const std::vector<PlayerRecord>& players) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     if (!out) throw std::runtime_error("cannot write spieler.dat");
+}
+
+void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes) {
+    FILE* out = std::fopen(name, "wb");
+    ASSERT_NE(out, nullptr) << name;
+    if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    }
+    ASSERT_EQ(std::fclose(out), 0);
 }
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& name) {

@@ -31,6 +31,8 @@ bool set_up_level(Device& device, const LevelRecord& record);
 void write_level_file(const std::vector<LevelRecord>& levels, int count = 50);
 
 void write_player_file(const std::vector<PlayerRecord>& players);
+// Writes `bytes` to `name` whole, replacing what stood there.
+void write_bytes(const char* name, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_file_bytes(const std::string& name);
 bool file_exists(const std::string& name);
 

@@ -1,5 +1,6 @@
 // The program in a pseudo-terminal, libvterm as the terminal.
 #include "pty_session.h"
+#include "run_program.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,6 +26,7 @@ namespace trulen::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::exec_pointers;
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -72,13 +74,6 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
     if (!given("TERM")) result.emplace_back("TERM=xterm-256color");
     if (!given("LANG")) result.emplace_back("LANG=C.UTF-8");
     for (const std::string& e : extra) result.push_back(e);
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
     return result;
 }
 
@@ -214,8 +209,8 @@ PtySession::PtySession(SessionOptions options)
     std::vector<std::string> argument_strings{options.program};
     argument_strings.insert(argument_strings.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment_strings = child_environment(options.environment);
-    std::vector<char*> argv = pointers(argument_strings);
-    std::vector<char*> envp = pointers(environment_strings);
+    std::vector<char*> argv = exec_pointers(argument_strings);
+    std::vector<char*> envp = exec_pointers(environment_strings);
 
     int go[2];
     int report[2];

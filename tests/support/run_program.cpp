@@ -32,19 +32,12 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
     return result;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 }  // namespace
 
 Outcome run_program(std::vector<std::string> argv, const RunOptions& options) {
     std::vector<std::string> environment = environment_with(options.environment);
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(environment);
+    std::vector<char*> args = exec_pointers(argv);
+    std::vector<char*> envp = exec_pointers(environment);
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) fail("pipe");
     if (options.err_to_terminal) {
@@ -102,6 +95,13 @@ Outcome run_program(std::vector<std::string> argv, const RunOptions& options) {
 
 std::string describe(const Outcome& o) {
     return "status " + std::to_string(o.status) + "\nstdout:\n" + o.out + "\nstderr:\n" + o.err;
+}
+
+std::vector<char*> exec_pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
 }
 
 }  // namespace trulen::testing

@@ -27,6 +27,10 @@ struct RunOptions {
 // a program that is not found ends with status 127.
 Outcome run_program(std::vector<std::string> argv, const RunOptions& options = {});
 
+// The strings' characters as the null-ended array execve wants; valid while
+// `strings` is unchanged.
+std::vector<char*> exec_pointers(std::vector<std::string>& strings);
+
 // The status and both outputs, for failure messages.
 std::string describe(const Outcome& outcome);
 
