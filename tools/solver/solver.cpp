@@ -122,14 +122,18 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         const auto moves_deadline =
             std::min(deadline, std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(
                                                                       std::min(limits.max_moves_seconds, 1e9) * 1e6)));
-        Meet by_moves(b, result.pushes, limits, moves_deadline);
+        // Only solutions of fewer walks than the one at hand are looked for.
+        const int walks = static_cast<int>(result.solution.size()) - result.pushes;
+        Meet by_moves(b, result.pushes, walks, limits, moves_deadline);
         const Meet::Outcome second = by_moves.run();
         result.states += by_moves.states();
         if (by_moves.peak_bytes() > result.peak_bytes) {
             result.peak_bytes = by_moves.peak_bytes();
             result.peak_states = by_moves.states();
         }
-        if (second != Meet::Outcome::Limit) {
+        if (second == Meet::Outcome::Proven && !by_moves.found()) {
+            result.moves_optimal = true;  // none has fewer walks than the one at hand
+        } else if (second != Meet::Outcome::Limit) {
             // A solution found but not proven is kept only when it is shorter.
             std::string fewer = spell_out(b, by_moves.pushes());
             // Its moves are read back from the search's records (through

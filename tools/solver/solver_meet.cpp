@@ -34,7 +34,8 @@ std::pair<int, int> push_between(const SolverBoard& b, const std::uint8_t* befor
 
 }  // namespace
 
-Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline)
+Meet::Meet(const SolverBoard& b, int pushes, int known_walks, const SolveLimits& limits,
+           std::chrono::steady_clock::time_point deadline)
     : b_(b),
       reverse_(reverse_of(b)),
       push_count_(pushes),
@@ -51,7 +52,8 @@ Meet::Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chr
       folding_(forward_fold_.folds() || backward_fold_.folds()),
       reach_(b.floor),
       start_crates_(b.crates),
-      key_(static_cast<std::size_t>(b.crate_count) + 1) {}
+      key_(static_cast<std::size_t>(b.crate_count) + 1),
+      best_(known_walks) {}
 
 std::uint64_t Meet::fold(const Symmetry& group, std::uint64_t hash) {
     if (!group.folds()) return hash;
@@ -76,6 +78,47 @@ std::uint32_t Meet::Side::pop() {
     bucket.pop_back();
     --entries;
     return i;
+}
+
+template <class Squares>
+std::uint64_t Meet::set_name(const Symmetry& group, const Squares& crates, int depth) const {
+    std::uint64_t least = UINT64_MAX;
+    for (int map = 0; map < group.size(); ++map) {
+        std::uint64_t h = 0;
+        for (int k = 0; k < b_.crate_count; ++k) h ^= crate_key(group.image(map, crates[k]));
+        least = std::min(least, h);
+    }
+    std::uint64_t z = least ^ (static_cast<std::uint64_t>(depth) + 1) * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    return z ^ (z >> 29);
+}
+
+// Two bits a set, at least sixteen bits a set stored.
+void Meet::Side::note_set(std::uint64_t h) {
+    const std::size_t mask = sets.size() * 64 - 1;
+    const std::size_t a = h & mask, b = (h >> 32) & mask;
+    sets[a >> 6] |= std::uint64_t{1} << (a & 63);
+    sets[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+bool Meet::Side::may_hold(std::uint64_t h) const {
+    const std::size_t mask = sets.size() * 64 - 1;
+    const std::size_t a = h & mask, b = (h >> 32) & mask;
+    return ((sets[a >> 6] >> (a & 63)) & 1) != 0 && ((sets[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+void Meet::note_record(Side& side, std::uint32_t i) {
+    const Symmetry& group = &side == &forward_ ? forward_fold_ : backward_fold_;
+    ++side.set_count;
+    if (side.set_count * 16 > side.sets.size() * 64) {
+        // Grown, the filter is made again from every record (as often as the
+        // table's index grows, so it costs a constant per record).
+        side.sets.assign(std::max<std::size_t>(1024, side.sets.size() * 2), 0);
+        for (std::uint32_t r = 0; r < side.table.size(); ++r)
+            side.note_set(set_name(group, side.table.key(r), side.table.depth(r)));
+        return;
+    }
+    side.note_set(set_name(group, side.table.key(i), side.table.depth(i)));
 }
 
 void Meet::push_entry(Side& side, std::uint32_t i) {
@@ -106,6 +149,7 @@ Meet::Outcome Meet::run() {
         const std::uint32_t root =
             forward_.table.add(key_.data(), fold(forward_fold_, StateTable::hash_of(key_.data(), b_.crate_count)));
         forward_.table.set_parent(root, StateTable::none);
+        note_record(forward_, root);
         forward_.table.set_bound(root, forward_matcher_.match(rows_, b_.player));
         push_entry(forward_, root);
         // The backward roots: every last push into the solved position, the
@@ -133,13 +177,14 @@ Meet::Outcome Meet::run() {
                 backward_.table.set_parent(i, StateTable::none);
                 backward_.table.set_depth(i, 1);
                 backward_.table.set_bound(i, h);
+                note_record(backward_, i);
                 push_entry(backward_, i);
             }
         }
         for (std::uint64_t pops = 0;; ++pops) {
             if ((pops & 255) == 0) {
                 note_bytes();
-                if (std::chrono::steady_clock::now() >= deadline_) return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+                if (std::chrono::steady_clock::now() >= deadline_) return found() ? Outcome::Found : Outcome::Limit;
             }
             const int tf = forward_.top(), tb = backward_.top();
             // The stop rule (the header's argument): no P-push solution with
@@ -150,20 +195,17 @@ Meet::Outcome Meet::run() {
             Side& side = forward ? forward_ : backward_;
             const std::uint32_t i = side.pop();
             side.table.close(i);
-            if (!(forward ? expand_forward(i) : expand_backward(i)))
-                return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+            if (!(forward ? expand_forward(i) : expand_backward(i))) return found() ? Outcome::Found : Outcome::Limit;
         }
     } catch (const std::bad_alloc&) {
-        return best_ >= 0 ? Outcome::Found : Outcome::Limit;
+        return found() ? Outcome::Found : Outcome::Limit;
     }
 }
 
-void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash) {
+void Meet::gather_candidates() {
     // Forward states end where a push left the player, next to a crate;
     // backward ones begin where he pushes from, next to a crate too; the
-    // start's player square is the one other forward state. Their index
-    // slots are cache misses more often than not: all are asked for first.
-    const Side& other = forward ? backward_ : forward_;
+    // start's player square is the one other forward state.
     const int count = reach_.count();
     candidates_.clear();
     for (int k = 0; k < count; ++k) {
@@ -173,26 +215,24 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
             const int t = b_.next(x, d);
             next_to_crate = t >= 0 && crates_.test(t);
         }
-        if (!next_to_crate) continue;
-        candidates_.push_back(x);
-        if (!folding_) other.table.prefetch(crate_hash ^ player_key(x));
+        if (next_to_crate) candidates_.push_back(x);
     }
-    Symmetry& group = forward ? backward_fold_ : forward_fold_;
+}
+
+void Meet::look_up(const Side& side, Symmetry& group, std::uint64_t crate_hash, std::vector<std::uint32_t>& out) {
+    // The index slots are cache misses more often than not: all are asked
+    // for first, folded keys made before the first is looked up.
+    const std::size_t size = key_.size();
+    out.resize(candidates_.size());
     if (!group.folds()) {
-        for (int x : candidates_) {
+        for (int x : candidates_) side.table.prefetch(crate_hash ^ player_key(x));
+        for (std::size_t k = 0; k < candidates_.size(); ++k) {
+            const int x = candidates_[k];
             pack_state(crates_, x, key_);
-            const std::uint32_t j = other.table.find(key_.data(), crate_hash ^ player_key(x));
-            if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
-            const int total = walks + reach_.distance(x) + other.table.walks(j);
-            if (forward)
-                offer(total, me, j);
-            else
-                offer(total, j, me);
+            out[k] = side.table.find(key_.data(), crate_hash ^ player_key(x));
         }
         return;
     }
-    // Folded keys are made before the first is looked up, for the same reason.
-    const std::size_t size = key_.size();
     group.prepare(rows_);
     folded_.resize(candidates_.size() * size);
     hashes_.resize(candidates_.size());
@@ -201,14 +241,24 @@ void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::u
         pack_state(crates_, candidates_[k], key);
         group.canonical_prepared(key);
         hashes_[k] = StateTable::hash_of(key, b_.crate_count);
-        other.table.prefetch(hashes_[k]);
+        side.table.prefetch(hashes_[k]);
     }
     for (std::size_t k = 0; k < candidates_.size(); ++k) {
-        const int x = candidates_[k];
         std::memcpy(key_.data(), &folded_[k * size], size);
-        const std::uint32_t j = other.table.find(key_.data(), hashes_[k]);
+        out[k] = side.table.find(key_.data(), hashes_[k]);
+    }
+}
+
+void Meet::partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash) {
+    const Side& other = forward ? backward_ : forward_;
+    Symmetry& group = forward ? backward_fold_ : forward_fold_;
+    if (!other.may_hold(set_name(group, rows_, push_count_ - depth))) return;
+    gather_candidates();
+    look_up(other, group, crate_hash, found_);
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        const std::uint32_t j = found_[k];
         if (j == StateTable::none || depth + other.table.depth(j) != push_count_) continue;
-        const int total = walks + reach_.distance(x) + other.table.walks(j);
+        const int total = walks + reach_.distance(candidates_[k]) + other.table.walks(j);
         if (forward)
             offer(total, me, j);
         else
@@ -230,6 +280,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to
         side.table.set_parent(old, parent);
         side.table.set_depth(old, depth);
         side.table.set_walks(old, walks);
+        if (shallower) note_record(side, old);
         side.table.reopen(old);
         push_entry(side, old);
         if (forward && side.table.bound(old) == 0) offer(walks, old, StateTable::none);
@@ -246,6 +297,7 @@ bool Meet::reach_state(Side& side, Matcher& matcher, int row, int player, int to
     side.table.set_depth(fresh, depth);
     side.table.set_walks(fresh, walks);
     side.table.set_bound(fresh, h);
+    note_record(side, fresh);
     push_entry(side, fresh);
     if (forward && h == 0) offer(walks, fresh, StateTable::none);
     return true;

@@ -25,11 +25,19 @@
 //    whose state is closed or whose walks have since changed are stale).
 // 3. Each side takes its states out in order of walks, never falling: a
 //    child's walks are its parent's or more, also for a state opened again.
-// 4. best_ is the walks of a whole P-push solution found (or none): on
-//    expanding a state, each state of the other side with the same crates, a
-//    player's square in the expanded one's region, and depths adding up to
-//    P is joined to it, the walk between the two squares counted; a forward
-//    state that is solved is one by itself.
+// 4. best_ is the walks of a whole P-push solution: the caller's (the push
+//    search's, its walks the fewest to each push in turn) to begin with, then
+//    each one found with fewer. On expanding a state, each state of the other
+//    side with the same crates, a player's square in the expanded one's
+//    region, and depths adding up to P is joined to it, the walk between the
+//    two squares counted; a forward state that is solved is one by itself.
+// 5. Each side's filter holds a name for every record's crate set at the
+//    record's depth, the same name for all images of the set under that
+//    side's maps (solver_symmetry). A crate set whose name at the depth
+//    sought is not in the other side's filter has no record there with any
+//    player's square, so the look-ups of step 4 are skipped for it and no
+//    join is lost. (A name in the filter may belong to another set: then the
+//    look-ups run and find nothing.)
 //
 // Why a state reached with fewer pushes is searched again, even when closed:
 // 1. On a solution of exactly P pushes, the part up to any of its states
@@ -72,7 +80,10 @@
 //    tf + tb <= f_(a+1) + g_(b-1) <= W (for a + 1 = b that sum is exactly
 //    f_b + g_(b-1) = W; for a + 1 < b, f and g only meet further in). So
 //    tf + tb < best_ and neither side is empty: the loop goes on.
-// So when it stops, no P-push solution has fewer walks than best_.
+// So when it stops, no P-push solution has fewer walks than best_: the
+// caller's solution is a fewest-moves one when none with fewer was found.
+// The caller's walks are known from the start, so the rule can stop the
+// search before the two sides have met at all.
 //
 // The side with fewer open states goes next, so each searches only about
 // half the walks.
@@ -102,15 +113,21 @@ namespace trulen::levels::solver {
 
 class Meet {
 public:
-    Meet(const SolverBoard& b, int pushes, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline);
+    // `known_walks`: the walks of a P-push solution the caller holds (or -1):
+    // only fewer are looked for.
+    Meet(const SolverBoard& b, int pushes, int known_walks, const SolveLimits& limits,
+         std::chrono::steady_clock::time_point deadline);
 
     enum class Outcome { Proven, Found, Limit };
-    // Proven: the fewest moves; Found: a solution of P pushes, its moves not
-    // proven fewest; Limit: none found.
+    // Proven: the fewest moves (those of the caller's solution when found()
+    // is false); Found: a solution of P pushes with fewer walks than the
+    // caller's, its moves not proven fewest; Limit: none better found.
     Outcome run();
+    bool found() const { return best_forward_ != StateTable::none; }
     std::size_t states() const { return forward_.table.size() + backward_.table.size(); }
     std::size_t peak_bytes() const { return peak_bytes_; }
-    // The pushes of the best solution found: (square of the crate, direction).
+    // The pushes of the best solution found (when found()): (square of the
+    // crate, direction).
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
@@ -119,13 +136,21 @@ private:
     struct Side {
         explicit Side(int crates) : table(crates) {}
         StateTable table;
+        // A filter of the crate sets stored, each with its depth: a set it
+        // does not hold is stored with no player square, and one it holds
+        // almost always is (one in about seventy is not).
+        std::vector<std::uint64_t> sets;
+        std::size_t set_count = 0;
+        void note_set(std::uint64_t h);
+        bool may_hold(std::uint64_t h) const;
         std::vector<std::deque<std::uint32_t>> buckets;
         std::size_t entries = 0;
         std::size_t lowest = 0;  // no bucket below holds an entry
         int top();               // the smallest walks of an open state, or -1 when none is left
         std::uint32_t pop();     // the state of top()
         std::size_t bytes() const {
-            return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * StateTable::empty_bucket_bytes;
+            return table.bytes() + entries * sizeof(std::uint32_t) + buckets.size() * StateTable::empty_bucket_bytes +
+                   sets.size() * sizeof(std::uint64_t);
         }
     };
 
@@ -144,8 +169,20 @@ private:
                      int walks, std::uint64_t hash);
     // The children in children_ of the state `parent`, each at `depth`.
     bool settle(Side& side, Matcher& matcher, std::uint32_t parent, int depth);
+    // The squares of the expanded state's region where a state of either
+    // side can have its player, into candidates_.
+    void gather_candidates();
+    // The records of crates_ with each candidate's square on `side`, folded
+    // under `group`, into `out` (none where there is no record).
+    void look_up(const Side& side, Symmetry& group, std::uint64_t crate_hash, std::vector<std::uint32_t>& out);
     void partners(bool forward, std::uint32_t me, int depth, int walks, std::uint64_t crate_hash);
     void offer(int walks, std::uint32_t forward, std::uint32_t backward);
+    // The filter's name for `crates` (squares) at `depth` on the side whose
+    // records fold under `group`: the same for every image of the set.
+    template <class Squares>
+    std::uint64_t set_name(const Symmetry& group, const Squares& crates, int depth) const;
+    // Records state i of `side` in its filter (the filter grows as needed).
+    void note_record(Side& side, std::uint32_t i);
     // key_ in its side's canonical form (solver_symmetry); answers its hash.
     std::uint64_t fold(const Symmetry& group, std::uint64_t hash);
     std::vector<std::pair<int, int>> unfolded_pushes() const;
@@ -176,7 +213,8 @@ private:
     std::vector<std::uint8_t> key_;
     std::vector<std::uint8_t> folded_;  // the folded keys of the children or partners being looked up
     std::vector<std::uint64_t> hashes_;
-    int best_ = -1;  // walks of the best solution found
+    std::vector<std::uint32_t> found_;  // the records of the candidates looked up
+    int best_ = -1;                     // walks of the best solution found, or of the caller's
     std::uint32_t best_forward_ = StateTable::none, best_backward_ = StateTable::none;
     bool matched_ = false;  // the expanded state's matching is the matcher's parent
     int parent_player_ = 0;
