@@ -7,7 +7,9 @@
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
-// [--moves-seconds M] [FILES] (M: the moves search's own time once P is proven).
+// [--moves-seconds M] [FILES] (M: the moves search's own time once P is proven;
+// unlimited unless given, so that the figures are those of the whole search
+// and not of the level tool's default budget).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -101,6 +103,7 @@ void report(const char* name, const Totals& t) {
 
 int main(int argc, char** argv) {
     SolveLimits limits;
+    limits.max_moves_seconds = 1e9;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -115,6 +115,11 @@ TEST_F(LevelTool, BadCommandLinesGiveTheUsageErrorNamingTheFault) {
         {{"solve", "a.txt", "--seconds", "inf"}, "--seconds"},
         {{"solve", "a.txt", "--seconds", " 5"}, "--seconds"},
         {{"solve", "a.txt", "--states", "0"}, "--states"},
+        {{"solve", "a.txt", "--moves-seconds", "-1"}, "--moves-seconds"},
+        {{"solve", "a.txt", "--moves-seconds", "1000001"}, "--moves-seconds"},
+        {{"check", "a.txt", "--moves-seconds", "inf"}, "--moves-seconds"},
+        {{"check", "a.txt", "--moves-seconds", "2s"}, "--moves-seconds"},
+        {{"generate", "g.txt", "--moves-seconds", "2"}, "--moves-seconds"},
         {{"check", "a.txt", "--max-moves", "4294967297"}, "--max-moves"},
         {{"build", "a.txt", "b.dat", "--pick", ""}, "--pick"},
         {{"build", "a.txt", "b.dat", "--pick="}, "--pick"},
@@ -310,6 +315,20 @@ TEST_F(LevelTool, KindOfFileByContentNumbersAndEscapedBytes) {
     EXPECT_NE(r.out.find("3 levels,"), std::string::npos) << r.out;
     r = run_tool({"solve", "mixed.txt", "3"});
     EXPECT_EQ(r.out.rfind("level 3 (Three): solved", 0), 0u) << r.out;
+}
+
+TEST_F(LevelTool, MovesSecondsCutsOnlyTheMovesSearch) {
+    // Two pushes with a walk round the crate between them: no time for the
+    // moves search leaves the fewest pushes, their moves not proven.
+    write_text("a.txt", "Round\n######\n#  @ #\n# $  #\n#  . #\n######\n");
+    ToolRun r = run_tool({"solve", "a.txt", "--moves-seconds", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("pushes 2, moves 5 (moves not proven fewest)"), std::string::npos) << r.out;
+    r = run_tool({"solve", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("pushes 2, moves 5,"), std::string::npos) << r.out;
+    r = run_tool({"check", "a.txt", "--moves-seconds", "0.5"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(LevelTool, ProgressOnlyWhenStandardErrorIsATerminal) {

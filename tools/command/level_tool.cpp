@@ -29,7 +29,9 @@ constexpr const char* summary =
     "  trulen-level build LEVELS.txt TRULEN.dat [--pick LIST]\n"
     "  trulen-level show TRULEN.dat [N]\n"
     "  trulen-level solve LEVELS.txt|TRULEN.dat [N] [--states S] [--seconds T]\n"
+    "                     [--moves-seconds W]\n"
     "  trulen-level check [LEVELS.txt|TRULEN.dat] [--max-moves M] [--states S] [--seconds T]\n"
+    "                     [--moves-seconds W]\n"
     "  trulen-level generate OUT.txt [--seed S] [--count N] [--crates K] [--size WxH] [--tries T]\n"
     "                        [--pull-states P] [--beam N] [--no-trim]\n"
     "  trulen-level --help\n";
@@ -40,6 +42,9 @@ constexpr const char* help_text =
     "                     default the first fifty\n"
     "  --states S         states per solver search, 1 to 1000000000 (20000000)\n"
     "  --seconds T        seconds per level, above 0 and at most 1000000 (60)\n"
+    "  --moves-seconds W  seconds of the search for the fewest moves once the fewest pushes\n"
+    "                     are known, 0 to 1000000, within T; its moves are marked when cut\n"
+    "                     short (3)\n"
     "  --max-moves M      check fails a level of more moves, 1 to 1000000 (no limit)\n"
     "  --seed S           first seed, 0 to 18446744073709551615 (1)\n"
     "  --count N          levels to make, 1 to 100000 (1)\n"
@@ -53,12 +58,28 @@ constexpr const char* help_text =
     "exit status: 0 done, 1 a file or level failed, 2 the command line was not understood\n";
 
 // The long options, and which command takes each.
-enum Option { Pick = 1, States, Seconds, MaxMoves, Seed, Count, Crates, Size, Tries, PullStates, Beam, NoTrim, Help };
+enum Option {
+    Pick = 1,
+    States,
+    Seconds,
+    MovesSeconds,
+    MaxMoves,
+    Seed,
+    Count,
+    Crates,
+    Size,
+    Tries,
+    PullStates,
+    Beam,
+    NoTrim,
+    Help
+};
 
 const ::option long_options[] = {
     {"pick", required_argument, nullptr, Pick},
     {"states", required_argument, nullptr, States},
     {"seconds", required_argument, nullptr, Seconds},
+    {"moves-seconds", required_argument, nullptr, MovesSeconds},
     {"max-moves", required_argument, nullptr, MaxMoves},
     {"seed", required_argument, nullptr, Seed},
     {"count", required_argument, nullptr, Count},
@@ -81,8 +102,8 @@ struct Command {
 const Command commands[] = {
     {"build", {Pick}, 2, 2},
     {"show", {}, 1, 2},
-    {"solve", {States, Seconds}, 1, 2},
-    {"check", {MaxMoves, States, Seconds}, 0, 1},
+    {"solve", {States, Seconds, MovesSeconds}, 1, 2},
+    {"check", {MaxMoves, States, Seconds, MovesSeconds}, 0, 1},
     {"generate", {Seed, Count, Crates, Size, Tries, PullStates, Beam, NoTrim}, 1, 1},
 };
 
@@ -188,6 +209,9 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
             return {};
         }
         return bad("not a number of seconds above 0 and at most 1000000");
+    case MovesSeconds:
+        return read_number(v, 0.0, 1e6, a.limits.max_moves_seconds) ? ""
+                                                                    : bad("not a number of seconds from 0 to 1000000");
     case MaxMoves: return read_number(v, 1, 1'000'000, a.max_moves) ? "" : bad("not a whole number from 1 to 1000000");
     case Seed:
         return read_number<std::uint64_t>(v, 0, std::numeric_limits<std::uint64_t>::max(), a.gen.seed)

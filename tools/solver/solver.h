@@ -72,10 +72,15 @@ struct SolveLimits {
     // pushes). Where that first order wins (corridors filled in one order) it
     // needs a few thousand; where it loses, this is all it costs.
     std::uint64_t same_crate_states = 50'000;
-    // The moves search's own time, within max_seconds: once the fewest pushes
-    // are proven, a caller that would rather have an answer soon than the
-    // fewest moves proven gives it less (the moves are then marked so).
-    double max_moves_seconds = 1e9;
+    // The moves search's own time, within max_seconds, once the fewest pushes
+    // are proven; cut short, it keeps the fewest pushes and marks the moves
+    // not proven. Most levels prove their moves in a small fraction of a
+    // second; the few that do not (long corridors filled in one order,
+    // symmetric chambers) take minutes, however much of that they are given.
+    // Three seconds keeps a level whose pushes come quickly well under ten,
+    // and a collection of a hundred and fifty levels with a handful of those
+    // within a minute.
+    double max_moves_seconds = 3.0;
 };
 
 enum class SolveStatus { Solved, Unsolvable, Unknown, Invalid };
