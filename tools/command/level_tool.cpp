@@ -44,7 +44,7 @@ constexpr const char* help_text =
     "  --seconds T        seconds per level, above 0 and at most 1000000 (60)\n"
     "  --moves-seconds W  seconds of the search for the fewest moves once the fewest pushes\n"
     "                     are known, 0 to 1000000, within T; its moves are marked when cut\n"
-    "                     short (3)\n"
+    "                     short (4)\n"
     "  --max-moves M      check fails a level of more moves, 1 to 1000000 (no limit)\n"
     "  --seed S           first seed, 0 to 18446744073709551615 (1)\n"
     "  --count N          levels to make, 1 to 100000 (1)\n"

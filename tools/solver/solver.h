@@ -77,10 +77,11 @@ struct SolveLimits {
     // not proven. Most levels prove their moves in a small fraction of a
     // second; the few that do not (long corridors filled in one order,
     // symmetric chambers) take minutes, however much of that they are given.
-    // Three seconds keeps a level whose pushes come quickly well under ten,
-    // and a collection of a hundred and fifty levels with a handful of those
-    // within a minute.
-    double max_moves_seconds = 3.0;
+    // Four seconds keeps a level whose pushes come within a few seconds
+    // under ten, a collection of a hundred and fifty levels with a handful
+    // of those within a minute, and the game's own fifty proven (the
+    // slowest of them needs two seconds on a loaded machine).
+    double max_moves_seconds = 4.0;
 };
 
 enum class SolveStatus { Solved, Unsolvable, Unknown, Invalid };
