@@ -102,6 +102,7 @@ void Meet::Side::note_set(std::uint64_t h) {
 }
 
 bool Meet::Side::may_hold(std::uint64_t h) const {
+    if (sets.empty()) return false;  // no record yet
     const std::size_t mask = sets.size() * 64 - 1;
     const std::size_t a = h & mask, b = (h >> 32) & mask;
     return ((sets[a >> 6] >> (a & 63)) & 1) != 0 && ((sets[b >> 6] >> (b & 63)) & 1) != 0;
@@ -111,8 +112,8 @@ void Meet::note_record(Side& side, std::uint32_t i) {
     const Symmetry& group = &side == &forward_ ? forward_fold_ : backward_fold_;
     ++side.set_count;
     if (side.set_count * 16 > side.sets.size() * 64) {
-        // Grown, the filter is made again from every record (as often as the
-        // table's index grows, so it costs a constant per record).
+        // Grown, the filter is made again from every record (at each
+        // doubling, so it costs a constant per record).
         side.sets.assign(std::max<std::size_t>(1024, side.sets.size() * 2), 0);
         for (std::uint32_t r = 0; r < side.table.size(); ++r)
             side.note_set(set_name(group, side.table.key(r), side.table.depth(r)));
