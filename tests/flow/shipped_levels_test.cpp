@@ -27,7 +27,7 @@ using testing::ScriptedDevice;
 
 // The searches here have no clock: a loaded machine must not turn a slow
 // search into a failure (ctest's timeout bounds one that never ends).
-const levels::SolveLimits without_clock{.max_seconds = 1e9};
+const levels::SolveLimits without_clock{.max_seconds = 1e9, .max_moves_seconds = 1e9};
 
 LevelRecord shipped_record(int level) {
     std::string bytes, error;

@@ -245,7 +245,9 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
         const Reference ref = reference_search(level);
         SolveLimits limits;
         limits.same_crate_states = GetParam().same_crate_states;
-        limits.max_seconds = 1e9;  // no clock: a loaded machine must not turn a slow search into a failure
+        // No clock: a loaded machine must not turn a slow search into a failure.
+        limits.max_seconds = 1e9;
+        limits.max_moves_seconds = 1e9;
         const SolveResult r = solve(level, limits);
         if (r.status == SolveStatus::Invalid) continue;
         ++checked;
@@ -815,7 +817,7 @@ TEST_P(Mirrored, FoldedSearchSolvesAsTheReference) {
         solver::SolverBoard b;
         if (!solver::build_board(level, b).ready()) continue;
         const Reference ref = reference_search(level);
-        const SolveResult r = solve(level);
+        const SolveResult r = solve(level, {.max_seconds = 1e9, .max_moves_seconds = 1e9});
         ++checked;
         solvable += ref.solved;
         folded += ref.solved && solver::Symmetry(b, true).folds();

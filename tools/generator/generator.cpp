@@ -404,6 +404,7 @@ bool generate_level(const GeneratorOptions& options, GeneratedLevel& out) {
         SolveLimits limits;
         limits.max_states = 2'000'000;
         limits.max_seconds = 20;
+        limits.max_moves_seconds = limits.max_seconds;  // a level is kept only with its fewest moves proven
         SolveResult r = solve(level, limits);
         if (r.status != SolveStatus::Solved || !r.moves_optimal || r.moves > options.max_moves) continue;
         if (options.trim) {

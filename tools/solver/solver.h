@@ -63,7 +63,8 @@ struct SolveLimits {
     // Per search (the moves search counts both its ends). The two run one
     // after the other, and at this many states one stays well within 1 GiB
     // (at most 28 bytes a record with sixteen crates, 4 a slot of an index
-    // that is not grown past 2^25 slots, 4 a queue entry).
+    // that is not grown past 2^25 slots, 4 a queue entry, and in the moves
+    // search 2 to 4 for its filter of crate sets).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
     // The push search first pushes the crate pushed last again first, within
@@ -76,7 +77,7 @@ struct SolveLimits {
     // are proven; cut short, it keeps the fewest pushes and marks the moves
     // not proven. Most levels prove their moves in a small fraction of a
     // second; the few that do not (long corridors filled in one order,
-    // symmetric chambers) take minutes, however much of that they are given.
+    // symmetric chambers, dense rooms) need minutes.
     // Four seconds keeps a level whose pushes come within a few seconds
     // under ten, a collection of a hundred and fifty levels with a handful
     // of those within a minute, and the game's own fifty proven (the
