@@ -23,6 +23,7 @@
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
+#include "solver/solver_gate.h"
 #include "solver/solver_symmetry.h"
 #include "solver/solver_table.h"
 
@@ -219,7 +220,8 @@ struct RoomKind {
     unsigned walls;    // one square in this many
     int fewest, most;  // crates
     // Left at its default the push search's first tie order solves these
-    // rooms; at a handful its second order takes over and is judged too.
+    // rooms; after a handful of states the two orders go on side by side,
+    // and at none the second order goes alone: each is judged too.
     std::uint64_t same_crate_states = SolveLimits{}.same_crate_states;
 };
 
@@ -259,12 +261,13 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms,
                          ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4},
-                                           RoomKind{3, 1, 3, 6}),
+                                           RoomKind{3, 1, 3, 6}, RoomKind{3, 3, 4, 0}),
                          [](const ::testing::TestParamInfo<RoomKind>& kind) {
                              return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
                                     std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most) +
-                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order"
-                                                                                                    : "");
+                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states
+                                         ? "_first_order_for_" + std::to_string(kind.param.same_crate_states)
+                                         : "");
                          });
 
 // One crate alone: the bound knows where the player stands, so it is the
@@ -673,6 +676,82 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Standing, ::testing::ValuesIn(standing_cases), case_name<StandingCase>);
+
+// A crate just pushed onto a gate (the player right behind it): pushed on at
+// once where the rule says so. The reference judges each position against
+// the one after that push: one push more, or no solution at all where the
+// push is blocked.
+struct GateCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::pair<int, int> crate;
+    int slot;  // the direction of the push that brought it there
+    bool forced;
+};
+
+const GateCase gate_cases[] = {
+    {"crate_in_a_goal_corridor_goes_on_to_its_far_end",
+     {"#########", "#. $@   #", "######  #", "#. $    #", "#       #", "#########"},
+     {1, 3},
+     slot_left,
+     true},
+    {"storage_place_with_an_empty_one_beyond",
+     {"#########", "#.*@    #", "######  #", "#  $    #", "#       #", "#########"},
+     {1, 2},
+     slot_left,
+     true},
+    {"last_empty_place_of_the_corridor_keeps_its_crate",
+     {"#########", "#**@    #", "######  #", "#  $.   #", "#       #", "#########"},
+     {1, 2},
+     slot_left,
+     false},
+    {"no_gate_where_the_way_goes_round", {"########", "#. $@  #", "# #### #", "#    $ #", "#  .   #", "########"}, {1, 3},
+     slot_left, false},
+    {"door_of_a_goal_room", {"#######", "## .###", "##  ###", "###$###", "#  @  #", "#######"}, {3, 3}, slot_up, true},
+    {"gate_with_a_crate_ahead_has_no_solution",
+     {"#######", "#.$$@ #", "#### .#", "#######"},
+     {1, 3},
+     slot_left,
+     true},
+};
+
+class Gate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Gate, PushedOnWhereTheReferenceLosesNothing) {
+    const GateCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
+    const int t = b.floor.square_at[c.crate.first * b.floor.width + c.crate.second];
+    ASSERT_TRUE(b.crates.test(t));
+    ASSERT_EQ(b.floor.square_at[b.floor.cell[b.next(t, c.slot ^ 1)]], b.player);
+    const solver::Gates gates(b);
+    EXPECT_EQ(gates.forced(t, c.slot, b.crates), c.forced);
+    const Reference ref = reference_search(level);
+    expect_as_reference(level, solve(level), ref);
+    if (!c.forced) return;
+    // The position after the forced push, when it can be made.
+    const int dr = c.slot == slot_up ? -1 : c.slot == slot_down ? 1 : 0;
+    const int dc = c.slot == slot_left ? -1 : c.slot == slot_right ? 1 : 0;
+    std::vector<std::string> after = normalised(level).rows;
+    auto& ahead = after[c.crate.first + dr][c.crate.second + dc];
+    if (ahead != ' ' && ahead != '.') {
+        EXPECT_FALSE(ref.solved);
+        return;
+    }
+    auto& on = after[c.crate.first][c.crate.second];
+    auto& behind = after[c.crate.first - dr][c.crate.second - dc];
+    ahead = ahead == '.' ? '*' : '$';
+    on = on == '*' ? '+' : '@';
+    behind = behind == '+' ? '.' : ' ';
+    const Reference then = reference_search(level_of(after));
+    ASSERT_EQ(then.solved, ref.solved);
+    if (ref.solved) {
+        EXPECT_EQ(ref.pushes, then.pushes + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Gate, ::testing::ValuesIn(gate_cases), case_name<GateCase>);
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
