@@ -80,14 +80,18 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     std::vector<std::pair<int, int>> pushes;
     {
         // The crate pushed last first, alone within a budget of states; then
-        // that search and one in the order as generated side by side, the one
-        // with fewer states next, until either ends (solver_search: either
-        // order gives the fewest pushes, and either finds a level unsolvable
-        // only when it is). Neither order can trap the other: where one is
-        // lost, the pair costs at most twice the other's states.
+        // that search and one in the order as generated side by side until
+        // either ends (solver_search: either order gives the fewest pushes,
+        // and either finds a level unsolvable only when it is). Neither order
+        // can trap the other: where one is lost, the pair costs a bounded
+        // multiple of the other's states.
         const std::uint64_t total = limits.max_states;
         Search same_crate(b, limits, deadline, Search::Order::SameCrateFirst);
-        same_crate.allow(limits.both_orders ? total / 2 : std::min(total, limits.same_crate_states));
+        // Side by side the first order keeps to a fifth of the limit (its share
+        // below), the other to the rest.
+        const std::uint64_t budget = std::min(total, limits.same_crate_states);
+        const std::uint64_t first_cap = limits.both_orders ? std::max(budget, total / 5) : budget;
+        same_crate.allow(first_cap);
         // A budget of none leaves the first order out.
         Outcome first = limits.same_crate_states > 0 ? same_crate.run(limits.same_crate_states) : Outcome::Limit;
         if (first == Outcome::Paused && !limits.both_orders) first = Outcome::Limit;
@@ -99,14 +103,22 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         };
         if (!over() && same_crate.states() < total) {
             by_reach.emplace(b, limits, deadline);
-            by_reach->allow(first == Outcome::Paused ? total - total / 2 : total - same_crate.states());
+            by_reach->allow(total - (first == Outcome::Paused ? first_cap : same_crate.states()));
             second = Outcome::Paused;
         }
-        // Each takes steps of this many states; one that stops leaves the
-        // other what is left of the limit.
-        constexpr std::uint64_t step = 1 << 14;
+        // Each takes steps of this many states, the first order one for every
+        // `share` of the other's past its budget: where the order as generated
+        // wins (dense rooms) it costs a quarter more, where the first wins
+        // (corridors) it needs share + 1 times its states. One that stops
+        // leaves the other what is left of the limit.
+        constexpr std::uint64_t step = 1 << 14, share = 4;  // the fifth above
+        const std::uint64_t alone = same_crate.states();
+        auto first_next = [&]() {
+            return first == Outcome::Paused &&
+                   (second != Outcome::Paused || (same_crate.states() - alone) * share <= by_reach->states());
+        };
         while (!over() && (first == Outcome::Paused || second == Outcome::Paused)) {
-            if (first == Outcome::Paused && (second != Outcome::Paused || same_crate.states() <= by_reach->states())) {
+            if (first_next()) {
                 first = same_crate.run(same_crate.states() + step);
                 if (first != Outcome::Paused) by_reach->allow(total - std::min(total, same_crate.states()));
             } else {
