@@ -753,6 +753,75 @@ TEST_P(Gate, PushedOnWhereTheReferenceLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, Gate, ::testing::ValuesIn(gate_cases), case_name<GateCase>);
 
+// Rooms of one-wide corridors off a small hall, where crates go through gates
+// (dead ends, doors) all the time: storage places and crates anywhere, judged
+// by the reference, with the gates and without (the first order alone for a
+// few states, then both side by side).
+TEST(Gate, CorridorRoomsSolvedAsTheReference) {
+    std::mt19937 rng(20261226u);
+    int checked = 0, solvable = 0;
+    for (int round = 0; round < 20000 && (checked < 1500 || solvable < 400); ++round) {
+        const int w = 6 + static_cast<int>(rng() % 3), h = 5 + static_cast<int>(rng() % 2);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        const int hall_y = 1 + static_cast<int>(rng() % static_cast<unsigned>(h - 1));
+        const int hall_x = 1 + static_cast<int>(rng() % static_cast<unsigned>(w - 2));
+        for (int y = hall_y; y < hall_y + 2; ++y)
+            for (int x = hall_x; x < hall_x + 3; ++x) rows[y][x] = ' ';
+        // Straight corridors from squares already carved, each to a dead end
+        // or into another corridor.
+        std::vector<std::pair<int, int>> floor;
+        for (int corridor = 0; corridor < 4; ++corridor) {
+            floor.clear();
+            for (int y = 1; y <= h; ++y)
+                for (int x = 1; x <= w; ++x)
+                    if (rows[y][x] == ' ') floor.emplace_back(y, x);
+            auto [y, x] = floor[rng() % floor.size()];
+            const int d = static_cast<int>(rng() % 4), length = 2 + static_cast<int>(rng() % 4);
+            const int dy = d == 0 ? -1 : d == 1 ? 1 : 0, dx = d == 2 ? -1 : d == 3 ? 1 : 0;
+            for (int k = 0; k < length && y + dy >= 1 && y + dy <= h && x + dx >= 1 && x + dx <= w; ++k) {
+                y += dy, x += dx;
+                rows[y][x] = ' ';
+            }
+        }
+        floor.clear();
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rows[y][x] == ' ') floor.emplace_back(y, x);
+        const int crates = 1 + static_cast<int>(rng() % 3);
+        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
+        // Storage places in dead ends first, so that corridors are filled
+        // from their far end; crates and the player anywhere else.
+        std::shuffle(floor.begin(), floor.end(), rng);
+        auto dead_end = [&](std::pair<int, int> at) {
+            const auto [y, x] = at;
+            return (rows[y - 1][x] == ' ') + (rows[y + 1][x] == ' ') + (rows[y][x - 1] == ' ') + (rows[y][x + 1] == ' ') ==
+                   1;
+        };
+        std::stable_partition(floor.begin(), floor.end(), dead_end);
+        for (int k = 0; k < crates; ++k) rows[floor[k].first][floor[k].second] = '.';
+        std::shuffle(floor.begin() + crates, floor.end(), rng);
+        for (int k = crates; k < 2 * crates; ++k) rows[floor[k].first][floor[k].second] = '$';
+        rows[floor[2 * crates].first][floor[2 * crates].second] = '@';
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        const Reference ref = reference_search(level);
+        for (const bool gates : {true, false}) {
+            SolveLimits limits;
+            limits.gates = gates;
+            limits.same_crate_states = gates ? SolveLimits{}.same_crate_states : 3;
+            limits.max_seconds = 1e9;  // no clock: a loaded machine must not turn a slow search into a failure
+            const SolveResult r = solve(level, limits);
+            if (r.status == SolveStatus::Invalid) break;
+            checked += gates;
+            solvable += gates && ref.solved;
+            expect_as_reference(level, r, ref);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GE(checked, 1500);
+    EXPECT_GE(solvable, 400);
+}
+
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
     EXPECT_TRUE(replay_solves(level, "rR"));
