@@ -7,10 +7,10 @@
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
-// [--moves-seconds M] [--same-crate-states N] [--no-gates]
-// [--one-order-after-another] [FILES] (M: the moves
-// search's own time once P is proven; N the budget of the first tie order, 0
-// for none; --no-gates pushes no crate on through a gate: each method alone).
+// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--one-order-after-another]
+// [FILES] (M: the moves search's own time once P is proven; N the push search's
+// first tie order's budget alone, 0 for none; the last two switch off the gates
+// and the two orders side by side, to measure each method alone).
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -705,14 +705,13 @@ const GateCase gate_cases[] = {
      {1, 2},
      slot_left,
      false},
-    {"no_gate_where_the_way_goes_round", {"########", "#. $@  #", "# #### #", "#    $ #", "#  .   #", "########"}, {1, 3},
-     slot_left, false},
-    {"door_of_a_goal_room", {"#######", "## .###", "##  ###", "###$###", "#  @  #", "#######"}, {3, 3}, slot_up, true},
-    {"gate_with_a_crate_ahead_has_no_solution",
-     {"#######", "#.$$@ #", "#### .#", "#######"},
+    {"no_gate_where_the_way_goes_round",
+     {"########", "#. $@  #", "# #### #", "#    $ #", "#  .   #", "########"},
      {1, 3},
      slot_left,
-     true},
+     false},
+    {"door_of_a_goal_room", {"#######", "## .###", "##  ###", "###$###", "#  @  #", "#######"}, {3, 3}, slot_up, true},
+    {"gate_with_a_crate_ahead_has_no_solution", {"#######", "#.$$@ #", "#### .#", "#######"}, {1, 3}, slot_left, true},
 };
 
 class Gate : public ::testing::TestWithParam<GateCase> {};
@@ -762,7 +761,8 @@ TEST(Gate, CorridorRoomsSolvedAsTheReference) {
     int checked = 0, solvable = 0;
     for (int round = 0; round < 20000 && (checked < 1500 || solvable < 400); ++round) {
         const int w = 6 + static_cast<int>(rng() % 3), h = 5 + static_cast<int>(rng() % 2);
-        std::vector<std::string> rows(static_cast<std::size_t>(h + 2), std::string(static_cast<std::size_t>(w + 2), '#'));
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
+                                      std::string(static_cast<std::size_t>(w + 2), '#'));
         const int hall_y = 1 + static_cast<int>(rng() % static_cast<unsigned>(h - 1));
         const int hall_x = 1 + static_cast<int>(rng() % static_cast<unsigned>(w - 2));
         for (int y = hall_y; y < hall_y + 2; ++y)
@@ -794,7 +794,8 @@ TEST(Gate, CorridorRoomsSolvedAsTheReference) {
         std::shuffle(floor.begin(), floor.end(), rng);
         auto dead_end = [&](std::pair<int, int> at) {
             const auto [y, x] = at;
-            return (rows[y - 1][x] == ' ') + (rows[y + 1][x] == ' ') + (rows[y][x - 1] == ' ') + (rows[y][x + 1] == ' ') ==
+            return (rows[y - 1][x] == ' ') + (rows[y + 1][x] == ' ') + (rows[y][x - 1] == ' ') +
+                       (rows[y][x + 1] == ' ') ==
                    1;
         };
         std::stable_partition(floor.begin(), floor.end(), dead_end);

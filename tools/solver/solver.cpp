@@ -99,7 +99,8 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         Outcome second = Outcome::Limit;
         auto over = [&]() {
             return first == Outcome::Found || first == Outcome::Exhausted || second == Outcome::Found ||
-                   second == Outcome::Exhausted || same_crate.out_of_memory() || (by_reach && by_reach->out_of_memory());
+                   second == Outcome::Exhausted || same_crate.out_of_memory() ||
+                   (by_reach && by_reach->out_of_memory());
         };
         if (!over() && same_crate.states() < total) {
             by_reach.emplace(b, limits, deadline);

@@ -49,11 +49,11 @@
 // square graph and the reach flood that the generator shares.
 //
 // solve() runs the two searches one after the other (the push search in two
-// tie orders side by side, see SolveLimits::same_crate_states): the push search gives P
-// and one solution of P pushes; the moves search then looks among all
-// solutions of exactly P pushes for the fewest walks, so the answer is
-// optimal by pushes first and by moves second. A moves search cut short by a
-// limit keeps the shorter of the two solutions and says its moves are not
+// tie orders side by side, see SolveLimits::same_crate_states): the push
+// search gives P and one solution of P pushes; the moves search then looks
+// among all solutions of exactly P pushes for the fewest walks, so the answer
+// is optimal by pushes first and by moves second. A moves search cut short by
+// a limit keeps the shorter of the two solutions and says its moves are not
 // proven.
 #pragma once
 
