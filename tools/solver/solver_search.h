@@ -27,7 +27,9 @@
 // 3. The pruning removes no solution of fewest pushes: dead squares and
 //    frozen crates off storage places (solver_deadlock) and dead corrals
 //    (solver_corral) are positions no solution passes; corral pruning keeps
-//    at least one fewest-push solution (its argument is in solver_corral).
+//    at least one fewest-push solution (its argument is in solver_corral),
+//    and so does a crate pushed on through a gate (solver_gate), a child of
+//    as many pushes as it holds, over which the bound falls by no more.
 //    A crate frozen on a storage place only makes the bound larger
 //    (solver_bound), never wrong.
 // 4. A solved state has bound 0, so its sum is its depth; when it comes out,
@@ -46,18 +48,22 @@
 // takes each crate to its place before the next and never stacks two crates
 // in a narrow way where the player can no longer get behind the first; in
 // open rooms it can follow one crate into a dead end that the order as
-// generated never enters. solve() runs it first within a small budget of
-// states (SolveLimits::same_crate_states) and, when that runs out, the order
-// as generated from the start, a search with a table of its own: steps 1 to
-// 6 hold for either order, so whichever takes out a solved state has P
+// generated never enters. solve() runs it alone first within a small budget
+// of states (SolveLimits::same_crate_states); past it the order as generated
+// joins from the start, a search with a table of its own, and the two go on
+// side by side, a step of states for the one with fewer next (run() pauses
+// at a number of states and goes on where it stopped). Steps 1 to 6 hold
+// for either order, so whichever takes out a solved state first has P
 // pushes, and either finds the level unsolvable only when it is; a search
-// cut short by its budget says nothing and leaves nothing behind.
+// cut short by its limit says nothing. Side by side, the pair costs at most
+// about twice the states of the better order, whichever that is.
 //
 // Walks are kept only for the record; the fewest among the P-push solutions
 // are the moves search's (solver_meet).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -67,11 +73,13 @@
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
+#include "solver/solver_gate.h"
 #include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
 
-enum class Outcome { Found, Exhausted, Limit };
+// Paused: at the number of states run() was given; run() again goes on.
+enum class Outcome { Found, Exhausted, Limit, Paused };
 
 class Search {
 public:
@@ -81,7 +89,10 @@ public:
     Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
            Order order = Order::AsGenerated);
 
-    Outcome run();
+    // Searches until it ends or stores `pause_at` states; again to go on.
+    Outcome run(std::uint64_t pause_at = UINT64_MAX);
+    // A new limit of states for the rest of the search.
+    void allow(std::uint64_t states) { limits_.max_states = states; }
     bool out_of_memory() const { return out_of_memory_; }
     std::size_t states() const { return table_.size(); }
     std::size_t peak_bytes() const { return peak_bytes_; }
@@ -89,7 +100,9 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    Outcome search();
+    Outcome search(std::uint64_t pause_at);
+    bool started_ = false;
+    std::uint64_t pops_ = 0;
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     void queue(std::uint32_t index);
@@ -102,6 +115,7 @@ private:
     Matcher matcher_;
     Deadlocks deadlocks_;
     Corrals corrals_;
+    Gates gates_;
     StateTable table_;
     // The open states by depth plus bound, then by depth, one bucket for
     // each pair: the lowest sum first and among equals the deepest, within a
@@ -116,6 +130,7 @@ private:
     std::vector<std::uint8_t> key_;
     struct Child {
         int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it
+        int pushes, stand;                 // more than one where a gate takes the crate on; the player's square after
         std::uint64_t hash;
     };
     std::vector<Child> children_;  // of the state being expanded
