@@ -87,10 +87,10 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         // multiple of the other's states.
         const std::uint64_t total = limits.max_states;
         Search same_crate(b, limits, deadline, Search::Order::SameCrateFirst);
-        // Side by side the first order keeps to a fifth of the limit (its share
+        // Side by side the first order keeps to a third of the limit (its share
         // below), the other to the rest.
         const std::uint64_t budget = std::min(total, limits.same_crate_states);
-        const std::uint64_t first_cap = limits.both_orders ? std::max(budget, total / 5) : budget;
+        const std::uint64_t first_cap = limits.both_orders ? std::max(budget, total / 3) : budget;
         same_crate.allow(first_cap);
         // A budget of none leaves the first order out.
         Outcome first = limits.same_crate_states > 0 ? same_crate.run(limits.same_crate_states) : Outcome::Limit;
@@ -109,10 +109,10 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         }
         // Each takes steps of this many states, the first order one for every
         // `share` of the other's past its budget: where the order as generated
-        // wins (dense rooms) it costs a quarter more, where the first wins
-        // (corridors) it needs share + 1 times its states. One that stops
-        // leaves the other what is left of the limit.
-        constexpr std::uint64_t step = 1 << 14, share = 4;  // the fifth above
+        // wins (dense rooms) the pair costs half as much again, where the first
+        // wins (corridors) share + 1 times its states. One that stops leaves
+        // the other what is left of the limit.
+        constexpr std::uint64_t step = 1 << 14, share = 2;  // the third above
         const std::uint64_t alone = same_crate.states();
         auto first_next = [&]() {
             return first == Outcome::Paused &&

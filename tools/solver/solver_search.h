@@ -51,12 +51,13 @@
 // generated never enters. solve() runs it alone first within a small budget
 // of states (SolveLimits::same_crate_states); past it the order as generated
 // joins from the start, a search with a table of its own, and the two go on
-// side by side, a step of states for the one with fewer next (run() pauses
-// at a number of states and goes on where it stopped). Steps 1 to 6 hold
-// for either order, so whichever takes out a solved state first has P
-// pushes, and either finds the level unsolvable only when it is; a search
-// cut short by its limit says nothing. Side by side, the pair costs at most
-// about twice the states of the better order, whichever that is.
+// side by side in steps of states, one of the first order's for every two
+// of the other's (run() pauses at a number of states and goes on where it
+// stopped). Steps 1 to 6 hold for either order, so whichever takes out a
+// solved state first has P pushes, and either finds the level unsolvable
+// only when it is; a search cut short by its limit says nothing. Side by
+// side, the pair costs at most three times the states of the first order
+// where it wins, and half as much again as the other where that one wins.
 //
 // Walks are kept only for the record; the fewest among the P-push solutions
 // are the moves search's (solver_meet).
