@@ -29,6 +29,8 @@
 //             when fewer pushes reach it.
 //   corral    free floor the player cannot reach, fenced by crates and walls
 //             (solver_corral).
+//   group     a few crates searched alone, every other crate taken away, for
+//             the pushes they need among themselves (solver_group).
 //   P         the fewest pushes, which the push search proves first.
 //
 // Its parts, each in a file of its own with what it keeps true and why at the
@@ -36,7 +38,8 @@
 // distances that know which side of a crate the player is on), the lower
 // bound (solver_bound: a minimum matching of crates to storage places,
 // updated per push), the deadlock tests (solver_deadlock: frozen crates),
-// corral pruning and dead corrals (solver_corral), the transposition table
+// corral pruning and dead corrals (solver_corral), the groups of crates in
+// each other's way that raise the bound (solver_group), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
 // walks within P pushes (solver_meet), which keeps one record for a state and

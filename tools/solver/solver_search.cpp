@@ -15,6 +15,7 @@ Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::ste
       matcher_(b),
       deadlocks_(b),
       corrals_(b),
+      groups_(b),
       table_(b.crate_count),
       parent_reach_(b.floor),
       child_reach_(b.floor),
@@ -52,9 +53,9 @@ bool Search::pop(std::uint32_t& index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ =
-        std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
-                                  open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() + corrals_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
+                                            open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() +
+                                            corrals_.bytes() + groups_.bytes() + lifted_.capacity());
 }
 
 Outcome Search::run() {
@@ -101,6 +102,7 @@ Outcome Search::search() {
                 break;
             }
         }
+        ++expanded_;
         if (!expand(i)) {
             outcome = Outcome::Limit;
             break;
@@ -127,6 +129,22 @@ bool Search::expand(std::uint32_t index) {
     // on storage places are walls for it and its children's.
     bool matched = false;
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
+    // The bound of the groups of crates in each other's way, once a state:
+    // where it is higher the state waits again under it, unexpanded.
+    if (index >= lifted_.size()) lifted_.resize(table_.size(), 0);
+    if (lifted_[index] == 0) {
+        lifted_[index] = 1;
+        const int lifted = lifted_bound(player);
+        if (lifted >= far) return true;
+        if (lifted > table_.bound(index)) {
+            if (table_.depth(index) + lifted > StateTable::max_field) return false;
+            table_.set_bound(index, lifted);
+            table_.reopen(index);
+            queue(index);
+            return true;
+        }
+    }
+    const int parent_bound = table_.bound(index);
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
     if (pushes > StateTable::max_field) return false;
@@ -162,10 +180,14 @@ bool Search::expand(std::uint32_t index) {
         pack_state(child, m.player, key_);
         const std::uint32_t old = table_.find(key_.data(), m.hash);
         if (old != StateTable::none) {
-            // A closed state is final (the header's argument, step 2). An open one reached with
-            // fewer pushes takes them and is queued again under its new sum;
-            // the entry under its old one goes stale (pop skips it).
-            if (pushes >= table_.depth(old) || table_.closed(old)) continue;
+            // A state reached with fewer pushes takes them and is queued
+            // again under its new sum, closed or not (the header's 4): the
+            // groups' bound is not consistent, so a closed state may have
+            // been expanded with too many. The entry under its old sum goes
+            // stale (pop skips it).
+            if (pushes >= table_.depth(old)) continue;
+            table_.reopen(old);
+            table_.set_bound(old, std::max(table_.bound(old), parent_bound - 1));
             table_.set_parent(old, index);
             table_.set_depth(old, pushes);
             table_.set_walks(old, m.walks);
@@ -173,8 +195,9 @@ bool Search::expand(std::uint32_t index) {
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        const int h = matcher_.after_crate_moved(m.row, m.from, m.to);
+        int h = matcher_.after_crate_moved(m.row, m.from, m.to);
         if (h >= far) continue;
+        h = std::max(h, parent_bound - 1);
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
         if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) ||
@@ -188,6 +211,61 @@ bool Search::expand(std::uint32_t index) {
         queue(fresh);
     }
     return true;
+}
+
+// The groups' pushes (solver_group) and the matching of the other crates,
+// or 0 where no group needs more than its crates alone; `far` for a group
+// that can never be stored. The groups, each taken only where it shares no
+// crate with one taken before: the fence of each corral examine() found with
+// the crates next to it, then each run of crates side by side.
+int Search::lifted_bound(int player) {
+    candidates_.clear();
+    for (const Corrals::Region& r : corrals_.regions()) {
+        SquareSet group = r.fence;
+        r.fence.each([&](int c) {
+            for (int d = 0; d < 4; ++d)
+                if (const int t = b_.next(c, d); t >= 0 && crates_.test(t)) group.set(t);
+        });
+        candidates_.push_back(group);
+    }
+    SquareSet left = crates_;
+    for (int s : rows_) {
+        if (!left.test(s)) continue;
+        SquareSet run;
+        std::vector<int>& stack = cluster_;
+        stack.assign(1, s);
+        left.reset(s);
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            run.set(c);
+            for (int d = 0; d < 4; ++d)
+                if (const int t = b_.next(c, d); t >= 0 && left.test(t)) left.reset(t), stack.push_back(t);
+        }
+        candidates_.push_back(run);
+    }
+    SquareSet taken;
+    int sum = 0;
+    bool gained = false;
+    const int most = std::min(GroupPushes::max_crates, b_.crate_count / 2);
+    for (const SquareSet& group : candidates_) {
+        const int size = group.count();
+        bool shared = false;
+        for (std::size_t k = 0; k < group.w.size(); ++k) shared = shared || (group.w[k] & taken.w[k]) != 0;
+        if (size < 2 || size > most || shared) continue;
+        // The groups' searches may cost about as much as the expansions they
+        // spare: a little at first, then in step with the states expanded.
+        const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * expanded_;
+        const int least = groups_.least(group, player, may_search);
+        if (least == GroupPushes::unknown) continue;
+        if (least >= far) return far;
+        if (least <= groups_.estimate(group, player)) continue;
+        gained = true;
+        taken |= group;
+        sum += least;
+    }
+    if (!gained) return 0;
+    return std::min(sum + matcher_.match_others(rows_, player, taken), far);
 }
 
 // The lowest square of the player's reach after the push from s to `to`,
