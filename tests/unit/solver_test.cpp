@@ -684,18 +684,25 @@ TEST(Group, PushesInRandomRoomsAreNeverAboveTheReference) {
         if (rows.empty()) continue;
         solver::SolverBoard b;
         if (validate(level_of(rows)) || !solver::build_board(level_of(rows), b).ready()) continue;
-        // Leave one crate in three out of the group, at least one in it.
+        // Leave one crate in three out of the group, at least one in it (a
+        // crate walled off from the player's room takes no part).
         SquareSet group;
+        bool walled_off = false;
         for (std::size_t y = 0; y < rows.size(); ++y)
             for (std::size_t x = 0; x < rows[y].size(); ++x) {
                 char& cell = rows[y][x];
                 if (cell != '$' && cell != '*') continue;
+                if (b.floor.square_at[static_cast<int>(y) * b.floor.width + static_cast<int>(x)] < 0) {
+                    walled_off = true;
+                    continue;
+                }
                 if (group.count() > 0 && rng() % 3 == 0) {
                     cell = cell == '$' ? ' ' : '.';
                     continue;
                 }
                 group.set(b.floor.square_at[static_cast<int>(y) * b.floor.width + static_cast<int>(x)]);
             }
+        if (walled_off) continue;
         solver::GroupPushes groups(b, 200);
         const int least = groups.least(group, b.player);
         const Reference alone = reference_search(level_of(rows));
