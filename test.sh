@@ -85,8 +85,10 @@ stage "tests, normally and under AddressSanitizer and UndefinedBehaviorSanitizer
 run_tests normal "$normal" &
 tests_normal=$!
 # The tests labelled builds (the Debian package, the README's commands) make builds of their
-# own, whatever this tree's flags: the normal run runs them.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitizers "$sanitize" -LE builds &
+# own, whatever this tree's flags; those labelled machine use the machine's one player file
+# and users under a machine-wide lock, so that a second run of them would only wait for the
+# first: the normal run runs both kinds.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitizers "$sanitize" -LE 'builds|machine' &
 tests_sanitize=$!
 status=0
 wait "$tests_normal" || status=1

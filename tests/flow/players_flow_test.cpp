@@ -2,6 +2,7 @@
 // files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,44 @@ TEST_F(PlayersFlow, RankingOfTwentyFiveShowsTheTwentyBestAndTotalsPast32767) {
     EXPECT_EQ(scores.back(), 50);
     EXPECT_EQ(screen_line(23), "");
     EXPECT_EQ(dev.waits[0].length_ms, 2600);
+}
+
+// What `trulen --import` does to the machine's file; the machine itself (its
+// group, its users, the file's place) is the end-to-end tests' part.
+TEST_F(PlayersFlow, ImportAppendsTheNewNamesWholeInOrderAndRefusesADamagedSource) {
+    open_players({make_player("Bert", 7, {120, 99})});
+    std::vector<std::uint8_t> old;
+    for (const PlayerRecord& p : {make_player("Anna", 3, {250, 180, 140}, 1234), make_player("Bert", 2, {10}),
+                                  make_player("Carl", 1, {})}) {
+        PlayerBytes bytes = encode_player(p);
+        old.insert(old.end(), bytes.begin(), bytes.end());
+    }
+    testing::write_bytes("alt.dat", old);
+    RecordFile source;
+    open_file(source, "alt.dat", player_record_size, Access::ReadOnly, Place{0, 0});
+    PlayerImport first = import_players(source);
+    EXPECT_EQ(first.taken, 2);
+    EXPECT_EQ(first.known, 1);
+    PlayerImport again = import_players(source);
+    EXPECT_EQ(again.taken, 0);
+    EXPECT_EQ(again.known, 3);
+    close_file(source, Place{0, 0});
+    close_file(player_file, Place{0, 0});
+    std::vector<std::uint8_t> now = read_file_bytes("spieler.dat");
+    ASSERT_EQ(now.size(), 3 * player_record_size);
+    PlayerBytes kept;
+    std::copy_n(now.begin(), player_record_size, kept.begin());
+    EXPECT_EQ(kept, encode_player(make_player("Bert", 7, {120, 99}))) << "the machine's Bert stays as he was";
+    EXPECT_TRUE(std::equal(old.begin(), old.begin() + player_record_size, now.begin() + player_record_size));
+    EXPECT_TRUE(std::equal(old.begin() + 2 * player_record_size, old.end(), now.begin() + 2 * player_record_size));
+
+    old.resize(player_record_size + 40);
+    testing::write_bytes("kaputt.dat", old);
+    open_file(player_file, "spieler.dat", player_record_size, Access::ReadWrite, Place{0, 0});
+    open_file(source, "kaputt.dat", player_record_size, Access::ReadOnly, Place{0, 0});
+    EXPECT_EQ(status_of([&source] { import_players(source); }), 100);
+    close_file(source, Place{0, 0});
+    EXPECT_EQ(read_file_bytes("spieler.dat"), now) << "nothing of a damaged file is taken";
 }
 
 TEST_F(PlayersFlow, BrokenLastRecordStopsWithReadError) {

@@ -52,6 +52,17 @@ std::vector<std::string> readme_commands(const std::string& readme) {
     return commands;
 }
 
+// Fifty rooms of one crate each, in the notation of the README.
+std::vector<std::uint8_t> small_collection() {
+    std::string text = "; fifty small rooms\n";
+    for (std::size_t n = 0; n < 50; ++n) {
+        std::string middle = "#@      .#";
+        middle[3 + n % 4] = '$';
+        text += "\nRaum " + std::to_string(n + 1) + "\n##########\n#        #\n" + middle + "\n#        #\n##########\n";
+    }
+    return {text.begin(), text.end()};
+}
+
 enum class How { run, in_terminal, not_here };
 
 struct Command {
@@ -66,13 +77,13 @@ const std::vector<Command>& known_commands() {
         {"cd trulen", How::run},
         {"./play.sh", How::in_terminal},
         {"./test.sh", How::not_here, "the whole suite, this test among it"},
-        {"cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF", How::run},
-        {"cmake --build build", How::run},
-        {"sudo cmake --install build", How::not_here,
+        {"cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRULEN_TESTS=OFF", How::run},
+        {"cmake --build build-play", How::run},
+        {"sudo cmake --install build-play", How::not_here,
          "installs into this machine's /usr/local; "
          "InstallPlaces.RootsInstallAndAUsersFromOneBuildFolderWorkInEitherOrder "
          "runs root's install into a prefix of its own"},
-        {"cmake --install build --prefix ~/.local", How::run},
+        {"cmake --install build-play --prefix ~/.local", How::run},
         {"export PATH=\"$HOME/.local/bin:$PATH\"", How::run},
         {"trulen", How::in_terminal},
         {"cmake --build build-play --target trulen-level", How::run},
@@ -82,9 +93,9 @@ const std::vector<Command>& known_commands() {
         {"trulen-level check ~/trulen-eigene/trulen.dat", How::run},
         {"TRULEN_DIR=~/trulen-eigene trulen", How::in_terminal},
         {"./play.sh ~/trulen-eigene", How::in_terminal},
-        {"sudo cmake -P build/uninstall.cmake", How::not_here,
+        {"sudo cmake -P build-play/uninstall.cmake", How::not_here,
          "removes the install of this machine's /usr/local; InstallPlaces covers root's uninstall"},
-        {"cmake -DPREFIX=$HOME/.local -P build/uninstall.cmake", How::run},
+        {"cmake -DPREFIX=$HOME/.local -P build-play/uninstall.cmake", How::run},
         {"scripts/build-deb.sh", How::not_here, "DebianPackage.BuildsInstallsRunsAndIsRemoved runs it"},
         {"sudo apt install ./build-deb/trulen_*.deb", How::not_here,
          "changes this machine; DebianPackage installs the package with dpkg into a root of its own"},
@@ -221,10 +232,11 @@ TEST(Readme, EveryCommandWorksAsWrittenFromACleanClone) {
         }
         std::string written = line;
         if (line.rfind("git clone REPOSITORY", 0) == 0) written.replace(10, 10, source_dir);
-        // Any collection in the common notation will do: the game's own text is one.
+        // Any collection in the common notation will do. One of fifty small rooms: the game's own
+        // levels would have the check that follows spend a quarter of a minute in the solver,
+        // which its own tests cover.
         if (line.rfind("trulen-level build collection.txt", 0) == 0) {
-            Outcome copied = run_in(shell, "cp data/levels.txt collection.txt", state);
-            ASSERT_EQ(copied.status, 0) << describe(copied);
+            ASSERT_NO_FATAL_FAILURE(write_file(shell.folder + "/collection.txt", small_collection()));
         }
         std::printf("running: %s\n", line.c_str());
         std::fflush(stdout);
