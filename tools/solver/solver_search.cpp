@@ -215,55 +215,65 @@ bool Search::expand(std::uint32_t index) {
 
 // The groups' pushes (solver_group) and the matching of the other crates,
 // or 0 where no group needs more than its crates alone; `far` for a group
-// that can never be stored. The groups, each taken only where it shares no
-// crate with one taken before: the fence of each corral examine() found with
-// the crates next to it, then each run of crates side by side.
+// that can never be stored. Groups are the fence of each corral examine()
+// found with the crates next to it, and each run of crates side by side;
+// they overlap, so two choices are priced, the fences first and the runs
+// first, each group taken only where it shares no crate with one taken
+// before, and the higher of the two is the bound (both are bounds).
 int Search::lifted_bound(int player) {
-    candidates_.clear();
+    fences_.clear();
     for (const Corrals::Region& r : corrals_.regions()) {
         SquareSet group = r.fence;
         r.fence.each([&](int c) {
             for (int d = 0; d < 4; ++d)
                 if (const int t = b_.next(c, d); t >= 0 && crates_.test(t)) group.set(t);
         });
-        candidates_.push_back(group);
+        fences_.push_back(group);
     }
+    runs_.clear();
     SquareSet left = crates_;
     for (int s : rows_) {
         if (!left.test(s)) continue;
         SquareSet run;
-        std::vector<int>& stack = cluster_;
-        stack.assign(1, s);
+        cluster_.assign(1, s);
         left.reset(s);
-        while (!stack.empty()) {
-            const int c = stack.back();
-            stack.pop_back();
+        while (!cluster_.empty()) {
+            const int c = cluster_.back();
+            cluster_.pop_back();
             run.set(c);
             for (int d = 0; d < 4; ++d)
-                if (const int t = b_.next(c, d); t >= 0 && left.test(t)) left.reset(t), stack.push_back(t);
+                if (const int t = b_.next(c, d); t >= 0 && left.test(t)) left.reset(t), cluster_.push_back(t);
         }
-        candidates_.push_back(run);
+        runs_.push_back(run);
     }
+    const int fences_first = lifted_by(fences_, runs_, player);
+    if (fences_first >= far || fences_.empty()) return fences_first;
+    return std::max(fences_first, lifted_by(runs_, fences_, player));
+}
+
+int Search::lifted_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player) {
     SquareSet taken;
     int sum = 0;
     bool gained = false;
     const int most = std::min(GroupPushes::max_crates, b_.crate_count / 2);
-    for (const SquareSet& group : candidates_) {
-        const int size = group.count();
-        bool shared = false;
-        for (std::size_t k = 0; k < group.w.size(); ++k) shared = shared || (group.w[k] & taken.w[k]) != 0;
-        if (size < 2 || size > most || shared) continue;
-        // The groups' searches may cost about as much as the expansions they
-        // spare: a little at first, then in step with the states expanded.
-        const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * expanded_;
-        const int least = groups_.least(group, player, may_search);
-        if (least == GroupPushes::unknown) continue;
-        if (least >= far) return far;
-        if (least <= groups_.estimate(group, player)) continue;
-        gained = true;
-        taken |= group;
-        sum += least;
-    }
+    for (const std::vector<SquareSet>* groups : {&first, &then})
+        for (const SquareSet& group : *groups) {
+            const int size = group.count();
+            bool shared = false;
+            for (std::size_t k = 0; k < group.w.size(); ++k) shared = shared || (group.w[k] & taken.w[k]) != 0;
+            if (size < 2 || size > most || shared) continue;
+            // The groups' searches may cost about as much as the expansions
+            // they spare: a little at first, then in step with the states
+            // expanded.
+            const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * expanded_;
+            const int least = groups_.least(group, player, may_search);
+            if (least == GroupPushes::unknown) continue;
+            if (least >= far) return far;
+            if (least <= groups_.estimate(group, player)) continue;
+            gained = true;
+            taken |= group;
+            sum += least;
+        }
     if (!gained) return 0;
     return std::min(sum + matcher_.match_others(rows_, player, taken), far);
 }

@@ -108,6 +108,7 @@ private:
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     int lifted_bound(int player);
+    int lifted_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player);
     void queue(std::uint32_t index);
     void note_bytes();
 
@@ -122,7 +123,7 @@ private:
     StateTable table_;
     std::vector<std::uint8_t> lifted_;  // by record: its groups were searched
     std::uint64_t expanded_ = 0;
-    std::vector<SquareSet> candidates_;  // groups to search, of the state being expanded
+    std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
     std::vector<int> cluster_;
     // A group's state costs about a tenth of an expansion.
     static constexpr std::uint64_t group_allowance = 20'000, group_states_per_expansion = 10;
