@@ -246,15 +246,24 @@ int Search::lifted_bound(int player) {
         }
         runs_.push_back(run);
     }
-    const int fences_first = lifted_by(fences_, runs_, player);
-    if (fences_first >= far || fences_.empty()) return fences_first;
-    return std::max(fences_first, lifted_by(runs_, fences_, player));
+    SquareSet taken, other;
+    const int fences_first = groups_by(fences_, runs_, player, taken);
+    if (fences_first >= far) return far;
+    const int runs_first = fences_.empty() ? 0 : groups_by(runs_, fences_, player, other);
+    if (runs_first >= far) return far;
+    auto priced = [&](int sum, const SquareSet& groups) {
+        return sum == 0 ? 0 : std::min(sum + matcher_.match_others(rows_, player, groups), far);
+    };
+    const int lifted = priced(fences_first, taken);
+    return other == taken ? lifted : std::max(lifted, priced(runs_first, other));
 }
 
-int Search::lifted_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player) {
-    SquareSet taken;
+// The groups' pushes taken in that order into `taken`, 0 where none needs
+// more than its crates alone, `far` where one can never be stored.
+int Search::groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
+                      SquareSet& taken) {
+    taken = SquareSet{};
     int sum = 0;
-    bool gained = false;
     const int most = std::min(GroupPushes::max_crates, b_.crate_count / 2);
     for (const std::vector<SquareSet>* groups : {&first, &then})
         for (const SquareSet& group : *groups) {
@@ -270,12 +279,10 @@ int Search::lifted_by(const std::vector<SquareSet>& first, const std::vector<Squ
             if (least == GroupPushes::unknown) continue;
             if (least >= far) return far;
             if (least <= groups_.estimate(group, player)) continue;
-            gained = true;
             taken |= group;
             sum += least;
         }
-    if (!gained) return 0;
-    return std::min(sum + matcher_.match_others(rows_, player, taken), far);
+    return sum;
 }
 
 // The lowest square of the player's reach after the push from s to `to`,

@@ -108,7 +108,8 @@ private:
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     int lifted_bound(int player);
-    int lifted_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player);
+    int groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
+                  SquareSet& taken);
     void queue(std::uint32_t index);
     void note_bytes();
 
