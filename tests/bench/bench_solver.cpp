@@ -7,7 +7,10 @@
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
-// [--moves-seconds M] [FILES] (M: the moves search's own time once P is proven).
+// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--one-order-after-another]
+// [FILES] (M: the moves search's own time once P is proven; N the push search's
+// first tie order's budget alone, 0 for none; the last two switch off the gates
+// and the two orders side by side, to measure each method alone).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -110,6 +113,12 @@ int main(int argc, char** argv) {
             limits.max_moves_seconds = std::atof(argv[++i]);
         } else if (arg == "--states" && i + 1 < argc) {
             limits.max_states = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--same-crate-states" && i + 1 < argc) {
+            limits.same_crate_states = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--no-gates") {
+            limits.gates = false;
+        } else if (arg == "--one-order-after-another") {
+            limits.both_orders = false;
         } else {
             paths.push_back(arg);
         }

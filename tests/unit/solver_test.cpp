@@ -23,6 +23,7 @@
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
+#include "solver/solver_gate.h"
 #include "solver/solver_group.h"
 #include "solver/solver_symmetry.h"
 #include "solver/solver_table.h"
@@ -220,7 +221,8 @@ struct RoomKind {
     unsigned walls;    // one square in this many
     int fewest, most;  // crates
     // Left at its default the push search's first tie order solves these
-    // rooms; at a handful its second order takes over and is judged too.
+    // rooms; after a handful of states the two orders go on side by side,
+    // and at none the second order goes alone: each is judged too.
     std::uint64_t same_crate_states = SolveLimits{}.same_crate_states;
 };
 
@@ -260,12 +262,13 @@ TEST_P(RandomRooms, SolvedAsTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Walls, RandomRooms,
                          ::testing::Values(RoomKind{5, 1, 3}, RoomKind{3, 1, 3}, RoomKind{3, 3, 4},
-                                           RoomKind{3, 1, 3, 6}),
+                                           RoomKind{3, 1, 3, 6}, RoomKind{3, 3, 4, 0}),
                          [](const ::testing::TestParamInfo<RoomKind>& kind) {
                              return "one_in_" + std::to_string(kind.param.walls) + "_crates_" +
                                     std::to_string(kind.param.fewest) + "_to_" + std::to_string(kind.param.most) +
-                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states ? "_second_order"
-                                                                                                    : "");
+                                    (kind.param.same_crate_states < SolveLimits{}.same_crate_states
+                                         ? "_first_order_for_" + std::to_string(kind.param.same_crate_states)
+                                         : "");
                          });
 
 // One crate alone: the bound knows where the player stands, so it is the
@@ -788,6 +791,152 @@ TEST_P(Standing, CratesFrozenOnStorageAreWallsForTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Standing, ::testing::ValuesIn(standing_cases), case_name<StandingCase>);
+
+// A crate just pushed onto a gate (the player right behind it): pushed on at
+// once where the rule says so. The reference judges each position against
+// the one after that push: one push more, or no solution at all where the
+// push is blocked.
+struct GateCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::pair<int, int> crate;
+    int slot;  // the direction of the push that brought it there
+    bool forced;
+};
+
+const GateCase gate_cases[] = {
+    {"crate_in_a_goal_corridor_goes_on_to_its_far_end",
+     {"#########", "#. $@   #", "######  #", "#. $    #", "#       #", "#########"},
+     {1, 3},
+     slot_left,
+     true},
+    {"storage_place_with_an_empty_one_beyond",
+     {"#########", "#.*@    #", "######  #", "#  $    #", "#       #", "#########"},
+     {1, 2},
+     slot_left,
+     true},
+    {"last_empty_place_of_the_corridor_keeps_its_crate",
+     {"#########", "#**@    #", "######  #", "#  $.   #", "#       #", "#########"},
+     {1, 2},
+     slot_left,
+     false},
+    {"no_gate_where_the_way_goes_round",
+     {"########", "#. $@  #", "# #### #", "#    $ #", "#  .   #", "########"},
+     {1, 3},
+     slot_left,
+     false},
+    {"door_of_a_goal_room", {"#######", "## .###", "##  ###", "###$###", "#  @  #", "#######"}, {3, 3}, slot_up, true},
+    {"gate_with_a_crate_ahead_has_no_solution", {"#######", "#.$$@ #", "#### .#", "#######"}, {1, 3}, slot_left, true},
+};
+
+class Gate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Gate, PushedOnWhereTheReferenceLosesNothing) {
+    const GateCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
+    const int t = b.floor.square_at[c.crate.first * b.floor.width + c.crate.second];
+    ASSERT_TRUE(b.crates.test(t));
+    ASSERT_EQ(b.floor.square_at[b.floor.cell[b.next(t, c.slot ^ 1)]], b.player);
+    const solver::Gates gates(b);
+    EXPECT_EQ(gates.forced(t, c.slot, b.crates), c.forced);
+    const Reference ref = reference_search(level);
+    expect_as_reference(level, solve(level), ref);
+    if (!c.forced) return;
+    // The position after the forced push, when it can be made.
+    const int dr = c.slot == slot_up ? -1 : c.slot == slot_down ? 1 : 0;
+    const int dc = c.slot == slot_left ? -1 : c.slot == slot_right ? 1 : 0;
+    std::vector<std::string> after = normalised(level).rows;
+    auto& ahead = after[c.crate.first + dr][c.crate.second + dc];
+    if (ahead != ' ' && ahead != '.') {
+        EXPECT_FALSE(ref.solved);
+        return;
+    }
+    auto& on = after[c.crate.first][c.crate.second];
+    auto& behind = after[c.crate.first - dr][c.crate.second - dc];
+    ahead = ahead == '.' ? '*' : '$';
+    on = on == '*' ? '+' : '@';
+    behind = behind == '+' ? '.' : ' ';
+    const Reference then = reference_search(level_of(after));
+    ASSERT_EQ(then.solved, ref.solved);
+    if (ref.solved) {
+        EXPECT_EQ(ref.pushes, then.pushes + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Gate, ::testing::ValuesIn(gate_cases), case_name<GateCase>);
+
+// Rooms of one-wide corridors off a small hall, where crates go through gates
+// (dead ends, doors) all the time: storage places and crates anywhere, judged
+// by the reference, with the gates and without (the first order alone for a
+// few states, then both side by side).
+TEST(Gate, CorridorRoomsSolvedAsTheReference) {
+    std::mt19937 rng(20261226u);
+    int checked = 0, solvable = 0;
+    for (int round = 0; round < 20000 && (checked < 1500 || solvable < 400); ++round) {
+        const int w = 6 + static_cast<int>(rng() % 3), h = 5 + static_cast<int>(rng() % 2);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
+                                      std::string(static_cast<std::size_t>(w + 2), '#'));
+        const int hall_y = 1 + static_cast<int>(rng() % static_cast<unsigned>(h - 1));
+        const int hall_x = 1 + static_cast<int>(rng() % static_cast<unsigned>(w - 2));
+        for (int y = hall_y; y < hall_y + 2; ++y)
+            for (int x = hall_x; x < hall_x + 3; ++x) rows[y][x] = ' ';
+        // Straight corridors from squares already carved, each to a dead end
+        // or into another corridor.
+        std::vector<std::pair<int, int>> floor;
+        for (int corridor = 0; corridor < 4; ++corridor) {
+            floor.clear();
+            for (int y = 1; y <= h; ++y)
+                for (int x = 1; x <= w; ++x)
+                    if (rows[y][x] == ' ') floor.emplace_back(y, x);
+            auto [y, x] = floor[rng() % floor.size()];
+            const int d = static_cast<int>(rng() % 4), length = 2 + static_cast<int>(rng() % 4);
+            const int dy = d == 0 ? -1 : d == 1 ? 1 : 0, dx = d == 2 ? -1 : d == 3 ? 1 : 0;
+            for (int k = 0; k < length && y + dy >= 1 && y + dy <= h && x + dx >= 1 && x + dx <= w; ++k) {
+                y += dy, x += dx;
+                rows[y][x] = ' ';
+            }
+        }
+        floor.clear();
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rows[y][x] == ' ') floor.emplace_back(y, x);
+        const int crates = 1 + static_cast<int>(rng() % 3);
+        if (static_cast<int>(floor.size()) < 2 * crates + 1) continue;
+        // Storage places in dead ends first, so that corridors are filled
+        // from their far end; crates and the player anywhere else.
+        std::shuffle(floor.begin(), floor.end(), rng);
+        auto dead_end = [&](std::pair<int, int> at) {
+            const auto [y, x] = at;
+            return (rows[y - 1][x] == ' ') + (rows[y + 1][x] == ' ') + (rows[y][x - 1] == ' ') +
+                       (rows[y][x + 1] == ' ') ==
+                   1;
+        };
+        std::stable_partition(floor.begin(), floor.end(), dead_end);
+        for (int k = 0; k < crates; ++k) rows[floor[k].first][floor[k].second] = '.';
+        std::shuffle(floor.begin() + crates, floor.end(), rng);
+        for (int k = crates; k < 2 * crates; ++k) rows[floor[k].first][floor[k].second] = '$';
+        rows[floor[2 * crates].first][floor[2 * crates].second] = '@';
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        const Reference ref = reference_search(level);
+        for (const bool gates : {true, false}) {
+            SolveLimits limits;
+            limits.gates = gates;
+            limits.same_crate_states = gates ? SolveLimits{}.same_crate_states : 3;
+            limits.max_seconds = 1e9;  // no clock: a loaded machine must not turn a slow search into a failure
+            const SolveResult r = solve(level, limits);
+            if (r.status == SolveStatus::Invalid) break;
+            checked += gates;
+            solvable += gates && ref.solved;
+            expect_as_reference(level, r, ref);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GE(checked, 1500);
+    EXPECT_GE(solvable, 400);
+}
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});

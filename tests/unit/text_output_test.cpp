@@ -107,7 +107,7 @@ TEST_F(TextOutput, WritesStartAtTheCursorOfGotoXy) {
     write_number(-600, 5);
     goto_xy(5, 4);
     glyphs("Ann", 10);
-    EXPECT_EQ(testing::screen_line(3), std::string(22, ' ') + " -600");
+    EXPECT_EQ(testing::screen_line(3), std::string(22, ' ').append(" -600"));
     // A name ends in column 14 whatever its length.
     EXPECT_EQ(testing::screen_line(4), std::string(4, ' ') + "       Ann");
 }
@@ -116,7 +116,7 @@ TEST_F(TextOutput, WritesStartAtTheCursorOfGotoXy) {
 TEST_F(TextOutput, LongTextWrapsAfterColumn40) {
     goto_xy(37, 1);
     write_text("Punkte", 8);
-    EXPECT_EQ(testing::screen_line(1), std::string(36, ' ') + "  Pu");
+    EXPECT_EQ(testing::screen_line(1), std::string(36, ' ').append("  Pu"));
     EXPECT_EQ(testing::screen_line(2), "nkte");
 }
 

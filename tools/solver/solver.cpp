@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "levels/moves.h"
 #include "solver/solver_meet.h"
@@ -78,33 +79,69 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     }
     std::vector<std::pair<int, int>> pushes;
     {
-        // The crate pushed last first, within a budget of states; the order
-        // as generated from the start when the budget runs out (solver_search:
-        // either order gives the fewest pushes, and either finds a level
-        // unsolvable only when it is).
-        SolveLimits budget = limits;
-        budget.max_states = std::min(limits.max_states, limits.same_crate_states);
-        Search same_crate(b, budget, deadline, Search::Order::SameCrateFirst);
-        Outcome outcome = same_crate.run();
-        result.states = same_crate.states();
-        result.peak_bytes = same_crate.peak_bytes();
-        result.peak_states = same_crate.states();
-        bool out_of_memory = same_crate.out_of_memory();
-        if (outcome == Outcome::Found) pushes = same_crate.pushes();
-        if (outcome == Outcome::Limit && !out_of_memory && result.states < limits.max_states) {
-            // Both together keep to the limit of one search.
-            SolveLimits rest = limits;
-            rest.max_states = limits.max_states - std::min(limits.max_states, result.states);
-            Search by_reach(b, rest, deadline);
-            outcome = by_reach.run();
-            result.states += by_reach.states();
-            out_of_memory = by_reach.out_of_memory();
-            if (by_reach.peak_bytes() > result.peak_bytes) {
-                result.peak_bytes = by_reach.peak_bytes();
-                result.peak_states = by_reach.states();
-            }
-            if (outcome == Outcome::Found) pushes = by_reach.pushes();
+        // The crate pushed last first, alone within a budget of states; then
+        // that search and one in the order as generated side by side until
+        // either ends (solver_search: either order gives the fewest pushes,
+        // and either finds a level unsolvable only when it is). Neither order
+        // can trap the other: where one is lost, the pair costs a bounded
+        // multiple of the other's states.
+        const std::uint64_t total = limits.max_states;
+        Search same_crate(b, limits, deadline, Search::Order::SameCrateFirst);
+        // Side by side the first order keeps to a third of the limit (its share
+        // below), the other to the rest.
+        const std::uint64_t budget = std::min(total, limits.same_crate_states);
+        const std::uint64_t first_cap = limits.both_orders ? std::max(budget, total / 3) : budget;
+        same_crate.allow(first_cap);
+        // A budget of none leaves the first order out.
+        Outcome first = limits.same_crate_states > 0 ? same_crate.run(limits.same_crate_states) : Outcome::Limit;
+        if (first == Outcome::Paused && !limits.both_orders) first = Outcome::Limit;
+        std::optional<Search> by_reach;
+        Outcome second = Outcome::Limit;
+        auto over = [&]() {
+            return first == Outcome::Found || first == Outcome::Exhausted || second == Outcome::Found ||
+                   second == Outcome::Exhausted || same_crate.out_of_memory() ||
+                   (by_reach && by_reach->out_of_memory());
+        };
+        if (!over() && same_crate.states() < total) {
+            by_reach.emplace(b, limits, deadline);
+            by_reach->allow(total - (first == Outcome::Paused ? first_cap : same_crate.states()));
+            second = Outcome::Paused;
         }
+        // Each takes steps of this many states, the first order one for every
+        // `share` of the other's past its budget: where the order as generated
+        // wins (dense rooms) the pair costs half as much again, where the first
+        // wins (corridors) share + 1 times its states. One that stops leaves
+        // the other what is left of the limit.
+        constexpr std::uint64_t step = 1 << 14, share = 2;  // the third above
+        const std::uint64_t alone = same_crate.states();
+        auto first_next = [&]() {
+            return first == Outcome::Paused &&
+                   (second != Outcome::Paused || (same_crate.states() - alone) * share <= by_reach->states());
+        };
+        while (!over() && (first == Outcome::Paused || second == Outcome::Paused)) {
+            if (first_next()) {
+                first = same_crate.run(same_crate.states() + step);
+                if (first != Outcome::Paused) by_reach->allow(total - std::min(total, same_crate.states()));
+            } else {
+                second = by_reach->run(by_reach->states() + step);
+                if (second != Outcome::Paused) same_crate.allow(total - std::min(total, by_reach->states()));
+            }
+        }
+        const bool out_of_memory = same_crate.out_of_memory() || (by_reach && by_reach->out_of_memory());
+        Outcome outcome = Outcome::Limit;
+        if (first == Outcome::Found) {
+            outcome = first;
+            pushes = same_crate.pushes();
+        } else if (second == Outcome::Found) {
+            outcome = second;
+            pushes = by_reach->pushes();
+        } else if (first == Outcome::Exhausted || second == Outcome::Exhausted) {
+            outcome = Outcome::Exhausted;
+        }
+        // Both tables are held at once.
+        result.states = same_crate.states() + (by_reach ? by_reach->states() : 0);
+        result.peak_bytes = same_crate.peak_bytes() + (by_reach ? by_reach->peak_bytes() : 0);
+        result.peak_states = result.states;
         result.push_states = result.states;
         result.push_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (outcome != Outcome::Found) {

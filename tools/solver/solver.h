@@ -31,6 +31,9 @@
 //             (solver_corral).
 //   group     a few crates searched alone, every other crate taken away, for
 //             the pushes they need among themselves (solver_group).
+//   gate      a one-wide square that is the only link between two parts of
+//             the room; a crate pushed onto one is pushed on through it at
+//             once where no solution could leave it there (solver_gate).
 //   P         the fewest pushes, which the push search proves first.
 //
 // Its parts, each in a file of its own with what it keeps true and why at the
@@ -38,8 +41,10 @@
 // distances that know which side of a crate the player is on), the lower
 // bound (solver_bound: a minimum matching of crates to storage places,
 // updated per push), the deadlock tests (solver_deadlock: frozen crates),
-// corral pruning and dead corrals (solver_corral), the groups of crates in
-// each other's way that raise the bound (solver_group), the transposition table
+// corral pruning and dead corrals (solver_corral), gates (solver_gate: a
+// crate pushed into a one-wide dead end or door goes on through in one
+// child of the push search), the groups of crates in each other's way that
+// raise the bound (solver_group), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
 // walks within P pushes (solver_meet), which keeps one record for a state and
@@ -47,11 +52,11 @@
 // square graph and the reach flood that the generator shares.
 //
 // solve() runs the two searches one after the other (the push search in two
-// tie orders, see SolveLimits::same_crate_states): the push search gives P
-// and one solution of P pushes; the moves search then looks among all
-// solutions of exactly P pushes for the fewest walks, so the answer is
-// optimal by pushes first and by moves second. A moves search cut short by a
-// limit keeps the shorter of the two solutions and says its moves are not
+// tie orders side by side, see SolveLimits::same_crate_states): the push
+// search gives P and one solution of P pushes; the moves search then looks
+// among all solutions of exactly P pushes for the fewest walks, so the answer
+// is optimal by pushes first and by moves second. A moves search cut short by
+// a limit keeps the shorter of the two solutions and says its moves are not
 // proven.
 #pragma once
 
@@ -69,16 +74,23 @@ struct SolveLimits {
     // that is not grown past 2^25 slots, 4 a queue entry).
     std::uint64_t max_states = 20'000'000;
     double max_seconds = 60.0;
-    // The push search first pushes the crate pushed last again first, within
-    // this many of its states; then the order as generated takes over, within
-    // what is left of max_states (solver_search: either finds the fewest
-    // pushes). Where that first order wins (corridors filled in one order) it
-    // needs a few thousand; where it loses, this is all it costs.
+    // The push search first pushes the crate pushed last again first, alone
+    // for this many of its states; then the order as generated joins it, the
+    // two side by side within max_states together, until either ends
+    // (solver_search: either finds the fewest pushes). Where that first order
+    // wins (corridors filled in one order) it needs a few thousand; 0 leaves
+    // it out.
     std::uint64_t same_crate_states = 50'000;
     // The moves search's own time, within max_seconds: once the fewest pushes
     // are proven, a caller that would rather have an answer soon than the
     // fewest moves proven gives it less (the moves are then marked so).
     double max_moves_seconds = 1e9;
+    // A crate pushed onto a gate goes on through it in one child of the push
+    // search (solver_gate); off only to measure what it saves.
+    bool gates = true;
+    // Off: the first order stops at its budget, and the order as generated
+    // goes on alone (only to measure what the pair saves).
+    bool both_orders = true;
 };
 
 enum class SolveStatus { Solved, Unsolvable, Unknown, Invalid };

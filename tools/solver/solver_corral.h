@@ -41,7 +41,8 @@
 //    search is bounded; one cut short proves nothing.
 // 4. It is asked only of corrals next to the crate pushed last: any other one
 //    had the same fence and the same player's region in the parent, which was
-//    asked already.
+//    asked already. A crate taken on through a gate (solver_gate) leaves only
+//    squares the player then reaches, so the same holds for it.
 // 5. Answers are kept by the fence's crates and the player's square, and
 //    every position a dead search met reaches only positions it met, so they
 //    are all kept as dead too.

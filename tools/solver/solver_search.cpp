@@ -15,6 +15,7 @@ Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::ste
       matcher_(b),
       deadlocks_(b),
       corrals_(b),
+      gates_(b),
       groups_(b),
       table_(b.crate_count),
       parent_reach_(b.floor),
@@ -58,36 +59,43 @@ void Search::note_bytes() {
                                             corrals_.bytes() + groups_.bytes() + lifted_.capacity());
 }
 
-Outcome Search::run() {
-    // A search that outgrows the memory it may have stops as at its limits;
-    // its table goes with it.
+Outcome Search::run(std::uint64_t pause_at) {
+    // A search that outgrows the memory it may have stops as at its limits.
     try {
-        return search();
+        return search(pause_at);
     } catch (const std::bad_alloc&) {
         out_of_memory_ = true;
         return Outcome::Limit;
     }
 }
 
-Outcome Search::search() {
-    rows_.clear();
-    b_.crates.each([&](int s) { rows_.push_back(s); });
-    // A start whose crates are already frozen off their storage places has
-    // no solution; the children's freeze test would never see it.
-    for (int s : rows_)
-        if (deadlocks_.frozen_off_target(s, b_.crates)) return Outcome::Exhausted;
-    matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
-    const int player = parent_reach_.run(b_.crates, b_.player);
-    const int h = matcher_.match(rows_, player);
-    if (h >= far) return Outcome::Exhausted;
-    pack_state(b_.crates, player, key_);
-    const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
-    table_.set_parent(root, StateTable::none);
-    table_.set_bound(root, h);
-    queue(root);
-    std::uint64_t pops = 0;
+Outcome Search::search(std::uint64_t pause_at) {
+    if (!started_) {
+        started_ = true;
+        rows_.clear();
+        b_.crates.each([&](int s) { rows_.push_back(s); });
+        // A start whose crates are already frozen off their storage places has
+        // no solution; the children's freeze test would never see it.
+        for (int s : rows_)
+            if (deadlocks_.frozen_off_target(s, b_.crates)) return Outcome::Exhausted;
+        matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
+        const int player = parent_reach_.run(b_.crates, b_.player);
+        const int h = matcher_.match(rows_, player);
+        if (h >= far) return Outcome::Exhausted;
+        pack_state(b_.crates, player, key_);
+        const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
+        table_.set_parent(root, StateTable::none);
+        table_.set_bound(root, h);
+        queue(root);
+    }
     Outcome outcome = Outcome::Exhausted;
-    for (std::uint32_t i = 0; pop(i);) {
+    for (std::uint32_t i = 0;;) {
+        // A pause comes before a state is taken out, so that none is lost.
+        if (table_.size() >= pause_at) {
+            outcome = Outcome::Paused;
+            break;
+        }
+        if (!pop(i)) break;
         table_.close(i);
         if (table_.bound(i) == 0) {
             // Only a solved position has no pushes left to make.
@@ -95,14 +103,13 @@ Outcome Search::search() {
             outcome = Outcome::Found;
             break;
         }
-        if ((pops++ & 255) == 0) {
+        if ((pops_++ & 255) == 0) {
             note_bytes();
             if (std::chrono::steady_clock::now() >= deadline_) {
                 outcome = Outcome::Limit;
                 break;
             }
         }
-        ++expanded_;
         if (!expand(i)) {
             outcome = Outcome::Limit;
             break;
@@ -160,20 +167,39 @@ bool Search::expand(std::uint32_t index) {
             SquareSet child = crates_;
             child.reset(s);
             child.set(to);
-            if (deadlocks_.frozen_off_target(to, child)) continue;
-            const int child_player = region_after_push(first, s, to, child);
-            const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(to) ^ player_key(child_player);
+            // A crate pushed onto a gate goes on through it (solver_gate);
+            // where it cannot, no solution passes here.
+            int at = to, stand = s, count = 1;
+            bool blocked = false;
+            while (limits_.gates && gates_.forced(at, d, child)) {
+                const int ahead = b_.next(at, d);
+                if (ahead < 0 || child.test(ahead) || !b_.is_live(ahead)) {
+                    blocked = true;
+                    break;
+                }
+                child.reset(at);
+                child.set(ahead);
+                stand = at;
+                at = ahead;
+                ++count;
+            }
+            if (blocked || deadlocks_.frozen_off_target(at, child)) continue;
+            const int child_player =
+                count == 1 ? region_after_push(first, s, to, child) : child_reach_.run(child, stand);
+            const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(at) ^ player_key(child_player);
             table_.prefetch(hash);
             // Walks are kept only for the record (no order or test reads
             // them); they saturate.
-            children_.push_back({row, s, to, child_player,
-                                 std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), hash});
+            children_.push_back({row, s, at, child_player,
+                                 std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), count,
+                                 stand, hash});
         }
     }
     // The bucket of the children's depth gives out the earliest stored first.
     if (order_ == Order::SameCrateFirst && moved >= 0)
         std::stable_partition(children_.begin(), children_.end(), [&](const Child& c) { return c.from == moved; });
     for (const Child& m : children_) {
+        const int depth = pushes - 1 + m.pushes;
         SquareSet child = crates_;
         child.reset(m.from);
         child.set(m.to);
@@ -185,27 +211,27 @@ bool Search::expand(std::uint32_t index) {
             // groups' bound is not consistent, so a closed state may have
             // been expanded with too many. The entry under its old sum goes
             // stale (pop skips it).
-            if (pushes >= table_.depth(old)) continue;
+            if (depth >= table_.depth(old)) continue;
             table_.reopen(old);
-            table_.set_bound(old, std::max(table_.bound(old), parent_bound - 1));
+            table_.set_bound(old, std::max(table_.bound(old), parent_bound - m.pushes));
             table_.set_parent(old, index);
-            table_.set_depth(old, pushes);
+            table_.set_depth(old, depth);
             table_.set_walks(old, m.walks);
             queue(old);
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        int h = matcher_.after_crate_moved(m.row, m.from, m.to);
+        int h = matcher_.after_crate_moved(m.row, m.stand, m.to);
         if (h >= far) continue;
-        h = std::max(h, parent_bound - 1);
+        h = std::max(h, parent_bound - m.pushes);
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
         if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) ||
-            pushes + h > StateTable::max_field)
+            depth + h > StateTable::max_field)
             return false;
         const std::uint32_t fresh = table_.add(key_.data(), m.hash);
         table_.set_parent(fresh, index);
-        table_.set_depth(fresh, pushes);
+        table_.set_depth(fresh, depth);
         table_.set_walks(fresh, m.walks);
         table_.set_bound(fresh, h);
         queue(fresh);
@@ -274,7 +300,7 @@ int Search::groups_by(const std::vector<SquareSet>& first, const std::vector<Squ
             // The groups' searches may cost about as much as the expansions
             // they spare: a little at first, then in step with the states
             // expanded.
-            const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * expanded_;
+            const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * pops_;
             const int least = groups_.least(group, player, may_search);
             if (least == GroupPushes::unknown) continue;
             if (least >= far) return far;
@@ -318,7 +344,14 @@ std::vector<std::pair<int, int>> Search::pushes() const {
     const int n = b_.crate_count;
     for (std::uint32_t i = goal_; table_.parent(i) != StateTable::none; i = table_.parent(i)) {
         const MovedCrate m = moved_crate(table_.key(table_.parent(i)), table_.key(i), n);
-        out.emplace_back(m.from, b_.slot_towards(m.from, m.to));
+        // A step through a gate is one crate's pushes in a straight line.
+        for (int d = 0; d < 4; ++d) {
+            std::vector<int> line{m.from};
+            while (line.back() >= 0 && line.back() != m.to) line.push_back(b_.next(line.back(), d));
+            if (line.back() != m.to) continue;
+            for (std::size_t k = line.size() - 1; k-- > 0;) out.emplace_back(line[k], d);
+            break;
+        }
     }
     std::reverse(out.begin(), out.end());
     return out;

@@ -17,8 +17,8 @@
 //    every crate stands on a storage place. It is the matching (solver_bound,
 //    consistent: a push lowers it by one at most), raised where groups of
 //    crates in each other's way need more (solver_group, not consistent),
-//    and a child's is never below its parent's less one (the parent needs
-//    at most one push more than the child).
+//    and a child's is never below its parent's less the pushes it holds
+//    (the parent needs at most those more than the child).
 // 4. A closed state has been expanded with its depth. A state reached with
 //    fewer pushes than it holds takes them and is opened again, closed or
 //    not; a state whose groups raise its bound when it is taken out is
@@ -30,9 +30,11 @@
 //    (solver_corral) and groups that can never be stored (solver_group) are
 //    positions no solution passes; corral pruning keeps at least one
 //    fewest-push solution from each state it prunes (its argument is in
-//    solver_corral). A crate frozen on a storage place only makes the bound
-//    larger (solver_bound), never wrong. So some solution of P pushes passes
-//    only pushes the search makes.
+//    solver_corral), and so does a crate pushed on through a gate
+//    (solver_gate), a child of as many pushes as it holds, over which the
+//    bound falls by no more. A crate frozen on a storage place only makes
+//    the bound larger (solver_bound), never wrong. So some solution of P
+//    pushes passes only children the search makes.
 // 2. Until a solved state is taken out, one of that solution's states is open
 //    with its fewest pushes from the start as its depth: the start is stored
 //    with depth 0; take the solution's first state not closed with its
@@ -60,18 +62,23 @@
 // takes each crate to its place before the next and never stacks two crates
 // in a narrow way where the player can no longer get behind the first; in
 // open rooms it can follow one crate into a dead end that the order as
-// generated never enters. solve() runs it first within a small budget of
-// states (SolveLimits::same_crate_states) and, when that runs out, the order
-// as generated from the start, a search with a table of its own: steps 1 to
-// 5 hold for either order, so whichever takes out a solved state has P
-// pushes, and either finds the level unsolvable only when it is; a search
-// cut short by its budget says nothing and leaves nothing behind.
+// generated never enters. solve() runs it alone first within a small budget
+// of states (SolveLimits::same_crate_states); past it the order as generated
+// joins from the start, a search with a table of its own, and the two go on
+// side by side in steps of states, one of the first order's for every two
+// of the other's (run() pauses at a number of states and goes on where it
+// stopped). Steps 1 to 5 hold for either order, so whichever takes out a
+// solved state first has P pushes, and either finds the level unsolvable
+// only when it is; a search cut short by its limit says nothing. Side by
+// side, the pair costs at most three times the states of the first order
+// where it wins, and half as much again as the other where that one wins.
 //
 // Walks are kept only for the record; the fewest among the P-push solutions
 // are the moves search's (solver_meet).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -81,12 +88,14 @@
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
+#include "solver/solver_gate.h"
 #include "solver/solver_group.h"
 #include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
 
-enum class Outcome { Found, Exhausted, Limit };
+// Paused: at the number of states run() was given; run() again goes on.
+enum class Outcome { Found, Exhausted, Limit, Paused };
 
 class Search {
 public:
@@ -96,7 +105,10 @@ public:
     Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
            Order order = Order::AsGenerated);
 
-    Outcome run();
+    // Searches until it ends or stores `pause_at` states; again to go on.
+    Outcome run(std::uint64_t pause_at = UINT64_MAX);
+    // A new limit of states for the rest of the search.
+    void allow(std::uint64_t states) { limits_.max_states = states; }
     bool out_of_memory() const { return out_of_memory_; }
     std::size_t states() const { return table_.size(); }
     std::size_t peak_bytes() const { return peak_bytes_; }
@@ -104,7 +116,9 @@ public:
     std::vector<std::pair<int, int>> pushes() const;
 
 private:
-    Outcome search();
+    Outcome search(std::uint64_t pause_at);
+    bool started_ = false;
+    std::uint64_t pops_ = 0;
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     int lifted_bound(int player);
@@ -120,10 +134,10 @@ private:
     Matcher matcher_;
     Deadlocks deadlocks_;
     Corrals corrals_;
+    Gates gates_;
     GroupPushes groups_;
     StateTable table_;
     std::vector<std::uint8_t> lifted_;  // by record: its groups were searched
-    std::uint64_t expanded_ = 0;
     std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
     std::vector<int> cluster_;
     // A group's state costs about a tenth of an expansion.
@@ -141,6 +155,7 @@ private:
     std::vector<std::uint8_t> key_;
     struct Child {
         int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it
+        int pushes, stand;                 // more than one where a gate takes the crate on; the player's square after
         std::uint64_t hash;
     };
     std::vector<Child> children_;  // of the state being expanded
