@@ -24,6 +24,7 @@
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
 #include "solver/solver_gate.h"
+#include "solver/solver_group.h"
 #include "solver/solver_symmetry.h"
 #include "solver/solver_table.h"
 
@@ -610,6 +611,120 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
         if (testing::Test::HasFailure()) return;
     }
     EXPECT_GE(dead, 40);
+}
+
+// A group's pushes searched alone: never more than the reference needs for
+// the group alone, `far` only where it can never be stored. In the rows an
+// `o` is a crate of the position outside the group (the group alone has it
+// taken away); the group is every other crate. `more` says whether the
+// crates in each other's way need more than their one-crate pushes.
+struct GroupCase {
+    const char* name;
+    std::vector<std::string> rows;
+    bool more;
+};
+
+const GroupCase group_cases[] = {
+    // The crate on the storage place must step aside for the one behind it.
+    {"stored_crate_steps_aside", {"#######", "#     #", "#     #", "#.*$@ #", "#     #", "#     #", "#######"}, true},
+    {"pair_in_a_two_wide_bay", {"#######", "#.*   #", "#.$ $@#", "#######"}, true},
+    // Two such bays: the whole search lifts its bound by each bay's crates.
+    {"two_bays", {"###########", "#.*     *.#", "#.$ $@$ $.#", "###########"}, true},
+    // A corral between two stores: a crate goes in to let the player in, and
+    // comes back out.
+    {"pocket_between_two_stores", {"########", "#  ##  #", "#.$  $.#", "#  ##  #", "#  @   #", "########"}, true},
+    {"crates_apart_need_their_own_pushes", {"########", "#. $   #", "#   $ .#", "#  @   #", "########"}, false},
+    {"others_taken_away_free_the_way", {"#######", "#.$o@ #", "#  #. #", "#######"}, false},
+    {"group_that_can_never_be_stored", {"######", "#.  .#", "# $$ #", "#@   #", "######"}, false},
+};
+
+std::vector<std::string> rows_with(const std::vector<std::string>& rows, char others) {
+    std::vector<std::string> out = rows;
+    for (auto& row : out) std::replace(row.begin(), row.end(), 'o', others);
+    return out;
+}
+
+class Group : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(Group, PushesAreThoseOfTheReferenceForTheGroupAlone) {
+    const GroupCase& c = GetParam();
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level_of(rows_with(c.rows, '$')), b).ready());
+    SquareSet group;
+    for (std::size_t y = 0; y < c.rows.size(); ++y)
+        for (std::size_t x = 0; x < c.rows[y].size(); ++x)
+            if (c.rows[y][x] == '$' || c.rows[y][x] == '*')
+                group.set(b.floor.square_at[static_cast<int>(y) * b.floor.width + static_cast<int>(x)]);
+    solver::GroupPushes groups(b);
+    const int least = groups.least(group, b.player);
+    const Reference alone = reference_search(level_of(rows_with(c.rows, ' ')));
+    if (!alone.solved) {
+        EXPECT_EQ(least, solver::far);
+    } else {
+        EXPECT_EQ(least, alone.pushes);  // these rooms are small enough to search to the end
+        EXPECT_EQ(least > groups.estimate(group, b.player), c.more) << least << " " << groups.estimate(group, b.player);
+    }
+    // The whole position: the groups' bound never costs the fewest pushes.
+    expect_as_reference(level_of(rows_with(c.rows, '$')), solve(level_of(rows_with(c.rows, '$'))),
+                        reference_search(level_of(rows_with(c.rows, '$'))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Group, ::testing::ValuesIn(group_cases), case_name<GroupCase>);
+
+// Whatever the room and the group, its pushes searched alone are the
+// reference's for the group alone when the search ends, at most those when
+// it is cut short, and `far` only where the reference finds none.
+TEST(Group, PushesInRandomRoomsAreNeverAboveTheReference) {
+    std::mt19937 rng(2812);
+    int solved = 0, unsolvable = 0, exact = 0;
+    for (int round = 0; round < 8000 && (solved < 300 || unsolvable < 30); ++round) {
+        std::vector<std::string> rows = random_room(rng, {.least_width = 4,
+                                                          .widths = 3,
+                                                          .least_height = 3,
+                                                          .heights = 3,
+                                                          .least_crates = 2,
+                                                          .crate_counts = 3,
+                                                          .wall_one_in = 4,
+                                                          .free_one_in = 2});
+        if (rows.empty()) continue;
+        solver::SolverBoard b;
+        if (validate(level_of(rows)) || !solver::build_board(level_of(rows), b).ready()) continue;
+        // Leave one crate in three out of the group, at least one in it (a
+        // crate walled off from the player's room takes no part).
+        SquareSet group;
+        bool walled_off = false;
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            for (std::size_t x = 0; x < rows[y].size(); ++x) {
+                char& cell = rows[y][x];
+                if (cell != '$' && cell != '*') continue;
+                if (b.floor.square_at[static_cast<int>(y) * b.floor.width + static_cast<int>(x)] < 0) {
+                    walled_off = true;
+                    continue;
+                }
+                if (group.count() > 0 && rng() % 3 == 0) {
+                    cell = cell == '$' ? ' ' : '.';
+                    continue;
+                }
+                group.set(b.floor.square_at[static_cast<int>(y) * b.floor.width + static_cast<int>(x)]);
+            }
+        if (walled_off) continue;
+        solver::GroupPushes groups(b, 200);
+        const int least = groups.least(group, b.player);
+        const Reference alone = reference_search(level_of(rows));
+        if (!alone.solved) {
+            ++unsolvable;
+            if (least < solver::far) continue;  // cut short, or no proof of it
+        } else {
+            ++solved;
+            EXPECT_LE(least, alone.pushes) << format_level(level_of(rows));
+            exact += least == alone.pushes;
+        }
+        EXPECT_GE(least, groups.estimate(group, b.player));
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(solved, 300);
+    EXPECT_GE(unsolvable, 30);
+    EXPECT_GE(exact, solved * 9 / 10);
 }
 
 // Crates frozen on storage places: they stand for good, and the bound takes

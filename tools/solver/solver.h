@@ -29,6 +29,8 @@
 //             when fewer pushes reach it.
 //   corral    free floor the player cannot reach, fenced by crates and walls
 //             (solver_corral).
+//   group     a few crates searched alone, every other crate taken away, for
+//             the pushes they need among themselves (solver_group).
 //   gate      a one-wide square that is the only link between two parts of
 //             the room; a crate pushed onto one is pushed on through it at
 //             once where no solution could leave it there (solver_gate).
@@ -41,7 +43,8 @@
 // updated per push), the deadlock tests (solver_deadlock: frozen crates),
 // corral pruning and dead corrals (solver_corral), gates (solver_gate: a
 // crate pushed into a one-wide dead end or door goes on through in one
-// child of the push search), the transposition table
+// child of the push search), the groups of crates in each other's way that
+// raise the bound (solver_group), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
 // walks within P pushes (solver_meet), which keeps one record for a state and

@@ -79,11 +79,16 @@ void Matcher::stand(const SquareSet& frozen) {
     table_ = slot.get();
 }
 
-int Matcher::match(const std::vector<int>& squares, int player) {
+int Matcher::match(const std::vector<int>& squares, int player) { return match_others(squares, player, SquareSet{}); }
+
+int Matcher::match_others(const std::vector<int>& squares, int player, const SquareSet& free) {
     std::fill(u_.begin(), u_.end(), 0);
     std::fill(v_.begin(), v_.end(), 0);
     std::fill(p_.begin(), p_.end(), 0);
-    for (int i = 1; i <= n_; ++i) fill_row(i, squares[i - 1], player, cost_);
+    for (int i = 1; i <= n_; ++i) {
+        fill_row(i, squares[i - 1], player, cost_);
+        if (free.test(squares[i - 1])) std::fill_n(cost_.begin() + i * (n_ + 1) + 1, n_, 0);
+    }
     int sum = 0;
     for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
     total_ = sum;

@@ -48,6 +48,11 @@ public:
     // calls to after_crate_moved.
     int match(const std::vector<int>& squares, int player);
 
+    // The same with the crates on the squares of `free` free of cost on any
+    // place: what the others need at least while those take places of their
+    // own (solver_group). It replaces the parent of after_crate_moved.
+    int match_others(const std::vector<int>& squares, int player, const SquareSet& free);
+
     // The bound after the crate of row `row` went to square `to`, the player
     // then on `player`: after a push (he stands where the crate stood), or on
     // the backward side of the moves search after a pull. The parent's

@@ -81,12 +81,17 @@ public:
     // and their floods cost more than the answers win.
     static constexpr std::size_t max_area = 24;
 
-private:
+    // A piece of free floor the player cannot reach, the crates around it,
+    // and whether it holds a free storage place.
     struct Region {
         SquareSet area, fence;
         bool open_goal = false;
     };
+    // The pieces the last examine() found, each as flooded (before a fence
+    // push joined any two).
+    const std::vector<Region>& regions() const { return regions_; }
 
+private:
     // The player's square names his region in a position of the fence's crates
     // alone: any square of it will do, so the same answer may be kept under
     // the square that named his region among all crates.

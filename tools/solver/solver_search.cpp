@@ -16,6 +16,7 @@ Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::ste
       deadlocks_(b),
       corrals_(b),
       gates_(b),
+      groups_(b),
       table_(b.crate_count),
       parent_reach_(b.floor),
       child_reach_(b.floor),
@@ -53,9 +54,9 @@ bool Search::pop(std::uint32_t& index) {
 }
 
 void Search::note_bytes() {
-    peak_bytes_ =
-        std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
-                                  open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() + corrals_.bytes());
+    peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
+                                            open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() +
+                                            corrals_.bytes() + groups_.bytes() + lifted_.capacity());
 }
 
 Outcome Search::run(std::uint64_t pause_at) {
@@ -135,6 +136,22 @@ bool Search::expand(std::uint32_t index) {
     // on storage places are walls for it and its children's.
     bool matched = false;
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
+    // The bound of the groups of crates in each other's way, once a state:
+    // where it is higher the state waits again under it, unexpanded.
+    if (index >= lifted_.size()) lifted_.resize(table_.size(), 0);
+    if (lifted_[index] == 0) {
+        lifted_[index] = 1;
+        const int lifted = lifted_bound(player);
+        if (lifted >= far) return true;
+        if (lifted > table_.bound(index)) {
+            if (table_.depth(index) + lifted > StateTable::max_field) return false;
+            table_.set_bound(index, lifted);
+            table_.reopen(index);
+            queue(index);
+            return true;
+        }
+    }
+    const int parent_bound = table_.bound(index);
     std::uint64_t crate_hash = 0;
     for (int s : rows_) crate_hash ^= crate_key(s);
     if (pushes > StateTable::max_field) return false;
@@ -189,10 +206,14 @@ bool Search::expand(std::uint32_t index) {
         pack_state(child, m.player, key_);
         const std::uint32_t old = table_.find(key_.data(), m.hash);
         if (old != StateTable::none) {
-            // A closed state is final (the header's argument, step 2). An open one reached with
-            // fewer pushes takes them and is queued again under its new sum;
-            // the entry under its old one goes stale (pop skips it).
-            if (depth >= table_.depth(old) || table_.closed(old)) continue;
+            // A state reached with fewer pushes takes them and is queued
+            // again under its new sum, closed or not (the header's 4): the
+            // groups' bound is not consistent, so a closed state may have
+            // been expanded with too many. The entry under its old sum goes
+            // stale (pop skips it).
+            if (depth >= table_.depth(old)) continue;
+            table_.reopen(old);
+            table_.set_bound(old, std::max(table_.bound(old), parent_bound - m.pushes));
             table_.set_parent(old, index);
             table_.set_depth(old, depth);
             table_.set_walks(old, m.walks);
@@ -200,8 +221,9 @@ bool Search::expand(std::uint32_t index) {
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        const int h = matcher_.after_crate_moved(m.row, m.stand, m.to);
+        int h = matcher_.after_crate_moved(m.row, m.stand, m.to);
         if (h >= far) continue;
+        h = std::max(h, parent_bound - m.pushes);
         // The order keys have sixteen bits; past them the search gives up
         // rather than order wrongly.
         if (table_.size() >= std::min<std::uint64_t>(limits_.max_states, StateTable::max_records) ||
@@ -215,6 +237,78 @@ bool Search::expand(std::uint32_t index) {
         queue(fresh);
     }
     return true;
+}
+
+// The groups' pushes (solver_group) and the matching of the other crates,
+// or 0 where no group needs more than its crates alone; `far` for a group
+// that can never be stored. Groups are the fence of each corral examine()
+// found with the crates next to it, and each run of crates side by side;
+// they overlap, so two choices are priced, the fences first and the runs
+// first, each group taken only where it shares no crate with one taken
+// before, and the higher of the two is the bound (both are bounds).
+int Search::lifted_bound(int player) {
+    fences_.clear();
+    for (const Corrals::Region& r : corrals_.regions()) {
+        SquareSet group = r.fence;
+        r.fence.each([&](int c) {
+            for (int d = 0; d < 4; ++d)
+                if (const int t = b_.next(c, d); t >= 0 && crates_.test(t)) group.set(t);
+        });
+        fences_.push_back(group);
+    }
+    runs_.clear();
+    SquareSet left = crates_;
+    for (int s : rows_) {
+        if (!left.test(s)) continue;
+        SquareSet run;
+        cluster_.assign(1, s);
+        left.reset(s);
+        while (!cluster_.empty()) {
+            const int c = cluster_.back();
+            cluster_.pop_back();
+            run.set(c);
+            for (int d = 0; d < 4; ++d)
+                if (const int t = b_.next(c, d); t >= 0 && left.test(t)) left.reset(t), cluster_.push_back(t);
+        }
+        runs_.push_back(run);
+    }
+    SquareSet taken, other;
+    const int fences_first = groups_by(fences_, runs_, player, taken);
+    if (fences_first >= far) return far;
+    const int runs_first = fences_.empty() ? 0 : groups_by(runs_, fences_, player, other);
+    if (runs_first >= far) return far;
+    auto priced = [&](int sum, const SquareSet& groups) {
+        return sum == 0 ? 0 : std::min(sum + matcher_.match_others(rows_, player, groups), far);
+    };
+    const int lifted = priced(fences_first, taken);
+    return other == taken ? lifted : std::max(lifted, priced(runs_first, other));
+}
+
+// The groups' pushes taken in that order into `taken`, 0 where none needs
+// more than its crates alone, `far` where one can never be stored.
+int Search::groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
+                      SquareSet& taken) {
+    taken = SquareSet{};
+    int sum = 0;
+    const int most = std::min(GroupPushes::max_crates, b_.crate_count / 2);
+    for (const std::vector<SquareSet>* groups : {&first, &then})
+        for (const SquareSet& group : *groups) {
+            const int size = group.count();
+            bool shared = false;
+            for (std::size_t k = 0; k < group.w.size(); ++k) shared = shared || (group.w[k] & taken.w[k]) != 0;
+            if (size < 2 || size > most || shared) continue;
+            // The groups' searches may cost about as much as the expansions
+            // they spare: a little at first, then in step with the states
+            // expanded.
+            const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * pops_;
+            const int least = groups_.least(group, player, may_search);
+            if (least == GroupPushes::unknown) continue;
+            if (least >= far) return far;
+            if (least <= groups_.estimate(group, player)) continue;
+            taken |= group;
+            sum += least;
+        }
+    return sum;
 }
 
 // The lowest square of the player's reach after the push from s to `to`,

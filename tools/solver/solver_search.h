@@ -13,35 +13,49 @@
 // 2. Every open state has an entry in the bucket of its depth plus bound;
 //    an entry whose state is closed or has since got a smaller depth is
 //    stale and skipped when it comes up.
-// 3. The bound is consistent: a push lowers it by one at most (solver_bound),
-//    and it is 0 only where every crate stands on a storage place.
+// 3. The bound never exceeds the pushes still needed, and it is 0 only where
+//    every crate stands on a storage place. It is the matching (solver_bound,
+//    consistent: a push lowers it by one at most), raised where groups of
+//    crates in each other's way need more (solver_group, not consistent),
+//    and a child's is never below its parent's less the pushes it holds
+//    (the parent needs at most those more than the child).
+// 4. A closed state has been expanded with its depth. A state reached with
+//    fewer pushes than it holds takes them and is opened again, closed or
+//    not; a state whose groups raise its bound when it is taken out is
+//    opened again under the higher sum, unexpanded.
 //
-// Why the first solved state taken out has the fewest pushes:
-// 1. With a consistent bound, depth plus bound never falls along a path, so
-//    the states come out of the buckets in order of that sum.
-// 2. A state comes out with its fewest pushes (A* with a consistent bound):
-//    any shorter path to it would have a state still open with a smaller
-//    sum, which would have come out first. So a closed state is final: it is
-//    never improved, and never opened again. An open state reached with
-//    fewer pushes takes them and a new entry (step 2 above).
-// 3. The pruning removes no solution of fewest pushes: dead squares and
-//    frozen crates off storage places (solver_deadlock) and dead corrals
-//    (solver_corral) are positions no solution passes; corral pruning keeps
-//    at least one fewest-push solution (its argument is in solver_corral),
-//    and so does a crate pushed on through a gate (solver_gate), a child of
-//    as many pushes as it holds, over which the bound falls by no more.
-//    A crate frozen on a storage place only makes the bound larger
-//    (solver_bound), never wrong.
-// 4. A solved state has bound 0, so its sum is its depth; when it comes out,
-//    every open state has a sum at least as large and, by 1, no path through
-//    them is shorter. Its depth is P, and its parent links are the pushes.
-// 5. A start with a crate already frozen off its storage place (solver_deadlock)
+// Why the first solved state taken out has the fewest pushes, P:
+// 1. The pruning removes no solution of fewest pushes: dead squares and
+//    frozen crates off storage places (solver_deadlock), dead corrals
+//    (solver_corral) and groups that can never be stored (solver_group) are
+//    positions no solution passes; corral pruning keeps at least one
+//    fewest-push solution from each state it prunes (its argument is in
+//    solver_corral), and so does a crate pushed on through a gate
+//    (solver_gate), a child of as many pushes as it holds, over which the
+//    bound falls by no more. A crate frozen on a storage place only makes
+//    the bound larger (solver_bound), never wrong. So some solution of P
+//    pushes passes only children the search makes.
+// 2. Until a solved state is taken out, one of that solution's states is open
+//    with its fewest pushes from the start as its depth: the start is stored
+//    with depth 0; take the solution's first state not closed with its
+//    fewest pushes. The state before it on the solution was, so it was
+//    expanded with them, and this one got them then (a new state, or by 4
+//    above, opened again if it was closed). Its sum is at most its depth plus
+//    the pushes still needed (3 above): at most P.
+// 3. The buckets give out the lowest sum first (a sum lower than the lowest
+//    so far, after a state was opened again, is given out next), and a
+//    solved state's sum is its depth (bound 0). So no solved state of more
+//    than P pushes comes out while the state of 2 waits: the first one out
+//    has P, and its parent links are the pushes.
+// 4. A start with a crate already frozen off its storage place (solver_deadlock)
 //    has no solution: the search says so without a state.
-// 6. When the buckets run empty without a solved state, no position reachable
+// 5. When the buckets run empty without a solved state, no position reachable
 //    from the start (less the pruned ones, none of them on a solution) is
 //    solved: the level is unsolvable.
+// A state may be expanded more than once (opened again with fewer pushes);
+// that costs time, never the answer.
 //
-// The tie order decides nothing about the answer (step 4 needs only that the
+// The tie order decides nothing about the answer (step 3 needs only that the
 // sums come out in order), only how many states are expanded on the way.
 // Where the bound is exact at the start, as in a long corridor filled in one
 // order, pushing the crate pushed last again first (Order::SameCrateFirst)
@@ -53,7 +67,7 @@
 // joins from the start, a search with a table of its own, and the two go on
 // side by side in steps of states, one of the first order's for every two
 // of the other's (run() pauses at a number of states and goes on where it
-// stopped). Steps 1 to 6 hold for either order, so whichever takes out a
+// stopped). Steps 1 to 5 hold for either order, so whichever takes out a
 // solved state first has P pushes, and either finds the level unsolvable
 // only when it is; a search cut short by its limit says nothing. Side by
 // side, the pair costs at most three times the states of the first order
@@ -75,6 +89,7 @@
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
 #include "solver/solver_gate.h"
+#include "solver/solver_group.h"
 #include "solver/solver_table.h"
 
 namespace trulen::levels::solver {
@@ -106,6 +121,9 @@ private:
     std::uint64_t pops_ = 0;
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
+    int lifted_bound(int player);
+    int groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
+                  SquareSet& taken);
     void queue(std::uint32_t index);
     void note_bytes();
 
@@ -117,7 +135,13 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     Gates gates_;
+    GroupPushes groups_;
     StateTable table_;
+    std::vector<std::uint8_t> lifted_;  // by record: its groups were searched
+    std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
+    std::vector<int> cluster_;
+    // A group's state costs about a tenth of an expansion.
+    static constexpr std::uint64_t group_allowance = 20'000, group_states_per_expansion = 10;
     // The open states by depth plus bound, then by depth, one bucket for
     // each pair: the lowest sum first and among equals the deepest, within a
     // bucket the earliest stored. An entry is stale once its state is closed
