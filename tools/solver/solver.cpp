@@ -86,7 +86,10 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         // can trap the other: where one is lost, the pair costs a bounded
         // multiple of the other's states.
         const std::uint64_t total = limits.max_states;
-        Search same_crate(b, limits, deadline, Search::Order::SameCrateFirst);
+        // One cache of group answers for both orders: each group searched
+        // once however many of the two ask it.
+        GroupPushes groups(b);
+        Search same_crate(b, groups, limits, deadline, Search::Order::SameCrateFirst);
         // Side by side the first order keeps to a third of the limit (its share
         // below), the other to the rest.
         const std::uint64_t budget = std::min(total, limits.same_crate_states);
@@ -103,7 +106,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
                    (by_reach && by_reach->out_of_memory());
         };
         if (!over() && same_crate.states() < total) {
-            by_reach.emplace(b, limits, deadline);
+            by_reach.emplace(b, groups, limits, deadline);
             by_reach->allow(total - (first == Outcome::Paused ? first_cap : same_crate.states()));
             second = Outcome::Paused;
         }
@@ -140,7 +143,8 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         }
         // Both tables are held at once.
         result.states = same_crate.states() + (by_reach ? by_reach->states() : 0);
-        result.peak_bytes = same_crate.peak_bytes() + (by_reach ? by_reach->peak_bytes() : 0);
+        result.peak_bytes =
+            same_crate.peak_bytes() + (by_reach ? by_reach->peak_bytes() : 0) + groups.peak_bytes();
         result.peak_states = result.states;
         result.push_states = result.states;
         result.push_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -43,6 +43,7 @@ int GroupPushes::least(const SquareSet& group, int player, bool may_search) {
     if (known_.size() >= (std::size_t{1} << 19)) known_.clear();
     known_.emplace(root, answer);
     known_.emplace(asked, answer);
+    peak_bytes_ = std::max(peak_bytes_, bytes());
     return answer;
 }
 

@@ -43,6 +43,13 @@
 //    every crate is stored. It is not consistent (a push may take a crate out
 //    of a group, or put one in), which the push search allows for
 //    (solver_search: states are opened again when reached with fewer pushes).
+//
+// One GroupPushes serves both tie orders' searches (solver.cpp): least()
+// depends only on the board, the limit, the group and the player's region
+// (a search cut short answers the same sum each time), so an answer kept
+// for one search is the answer the other would have found: steps 1 to 5
+// hold as for a cache of its own. The only difference is which groups are
+// known where a search's allowance is spent.
 #pragma once
 
 #include <unordered_map>
@@ -74,6 +81,8 @@ public:
     int estimate(const SquareSet& group, int player) const;
 
     std::size_t bytes() const;
+    // The most bytes() has been at the end of a question.
+    std::size_t peak_bytes() const { return peak_bytes_; }
 
     // Groups of more crates are not searched: their searches cost more than
     // they win.
@@ -108,6 +117,7 @@ private:
     std::vector<std::vector<int>> open_;                     // nodes by depth plus estimate
     std::unordered_map<Position, int, PositionHash> known_;  // answers so far, by group and region
     std::uint64_t spent_ = 0;
+    std::size_t peak_bytes_ = 0;
 };
 
 }  // namespace trulen::levels::solver

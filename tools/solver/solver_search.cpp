@@ -6,8 +6,8 @@
 
 namespace trulen::levels::solver {
 
-Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
-               Order order)
+Search::Search(const SolverBoard& b, GroupPushes& groups, const SolveLimits& limits,
+               std::chrono::steady_clock::time_point deadline, Order order)
     : b_(b),
       limits_(limits),
       order_(order),
@@ -16,7 +16,7 @@ Search::Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::ste
       deadlocks_(b),
       corrals_(b),
       gates_(b),
-      groups_(b),
+      groups_(groups),
       table_(b.crate_count),
       parent_reach_(b.floor),
       child_reach_(b.floor),
@@ -56,7 +56,7 @@ bool Search::pop(std::uint32_t& index) {
 void Search::note_bytes() {
     peak_bytes_ = std::max(peak_bytes_, table_.bytes() + open_entries_ * sizeof(std::uint32_t) +
                                             open_.size() * StateTable::empty_bucket_bytes + matcher_.bytes() +
-                                            corrals_.bytes() + groups_.bytes() + lifted_.capacity());
+                                            corrals_.bytes() + lifted_.capacity());
 }
 
 Outcome Search::run(std::uint64_t pause_at) {
@@ -300,8 +300,10 @@ int Search::groups_by(const std::vector<SquareSet>& first, const std::vector<Squ
             // The groups' searches may cost about as much as the expansions
             // they spare: a little at first, then in step with the states
             // expanded.
-            const bool may_search = groups_.spent() < group_allowance + group_states_per_expansion * pops_;
+            const bool may_search = group_spent_ < group_allowance + group_states_per_expansion * pops_;
+            const std::uint64_t spent = groups_.spent();
             const int least = groups_.least(group, player, may_search);
+            group_spent_ += groups_.spent() - spent;
             if (least == GroupPushes::unknown) continue;
             if (least >= far) return far;
             if (least <= groups_.estimate(group, player)) continue;

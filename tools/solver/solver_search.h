@@ -102,8 +102,11 @@ public:
     // The tie order among a state's children: as generated, or the pushes
     // of the crate pushed last first (Order::SameCrateFirst).
     enum class Order { AsGenerated, SameCrateFirst };
-    Search(const SolverBoard& b, const SolveLimits& limits, std::chrono::steady_clock::time_point deadline,
-           Order order = Order::AsGenerated);
+    // `groups`: the answers of groups of crates, shared with the other
+    // order's search (an answer depends only on the group, its crates'
+    // squares and the player's region, never on the search that asked).
+    Search(const SolverBoard& b, GroupPushes& groups, const SolveLimits& limits,
+           std::chrono::steady_clock::time_point deadline, Order order = Order::AsGenerated);
 
     // Searches until it ends or stores `pause_at` states; again to go on.
     Outcome run(std::uint64_t pause_at = UINT64_MAX);
@@ -111,6 +114,7 @@ public:
     void allow(std::uint64_t states) { limits_.max_states = states; }
     bool out_of_memory() const { return out_of_memory_; }
     std::size_t states() const { return table_.size(); }
+    // Not counting the shared groups' answers (GroupPushes::peak_bytes).
     std::size_t peak_bytes() const { return peak_bytes_; }
     // The pushes of the path found: (square of the crate, direction).
     std::vector<std::pair<int, int>> pushes() const;
@@ -135,12 +139,16 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     Gates gates_;
-    GroupPushes groups_;
+    GroupPushes& groups_;
+    std::uint64_t group_spent_ = 0;  // the group states this search's questions cost
     StateTable table_;
     std::vector<std::uint8_t> lifted_;  // by record: its groups were searched
     std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
     std::vector<int> cluster_;
-    // A group's state costs about a tenth of an expansion.
+    // A group's state costs about a tenth of an expansion. Each search has
+    // this allowance of its own and pays only for the groups it searches:
+    // an answer the other order paid for is free, so sharing the answers
+    // leaves each search at least its old allowance for new groups.
     static constexpr std::uint64_t group_allowance = 20'000, group_states_per_expansion = 10;
     // The open states by depth plus bound, then by depth, one bucket for
     // each pair: the lowest sum first and among equals the deepest, within a
