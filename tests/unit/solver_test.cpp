@@ -387,22 +387,24 @@ TEST(Solver, MovesSearchCutShortKeepsTheFewestPushes) {
     EXPECT_GT(cut_short, 0);
 }
 
-// The moves search given no time of its own: the fewest pushes still come
-// proven, with moves that play and are marked not proven fewest.
+// The moves search given no time of its own, or ending before it starts: the
+// fewest pushes still come proven, with moves that play and are marked not
+// proven fewest.
 TEST(Solver, NoTimeForTheMovesSearchKeepsTheFewestPushes) {
     const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
     const Reference ref = reference_search(level);
     ASSERT_TRUE(ref.solved);
-    SolveLimits limits;
-    limits.max_moves_seconds = 0;
-    const SolveResult r = solve(level, limits);
-    ASSERT_EQ(r.status, SolveStatus::Solved);
-    EXPECT_EQ(r.pushes, ref.pushes);
-    EXPECT_FALSE(r.moves_optimal);
-    EXPECT_GE(r.moves, ref.moves);
-    int pushes = 0;
-    EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
-    EXPECT_EQ(pushes, ref.pushes);
+    for (const SolveLimits limits : {SolveLimits{.max_moves_seconds = 0},
+                                     SolveLimits{.max_moves_seconds = 1e9, .moves_end_seconds = 0}}) {
+        const SolveResult r = solve(level, limits);
+        ASSERT_EQ(r.status, SolveStatus::Solved);
+        EXPECT_EQ(r.pushes, ref.pushes);
+        EXPECT_FALSE(r.moves_optimal);
+        EXPECT_GE(r.moves, ref.moves);
+        int pushes = 0;
+        EXPECT_TRUE(replay_solves(level, r.solution, &pushes)) << r.solution;
+        EXPECT_EQ(pushes, ref.pushes);
+    }
 }
 
 TEST(Solver, TimeLimitGivesUnknown) {

@@ -44,7 +44,7 @@ constexpr const char* help_text =
     "  --seconds T        seconds per level, above 0 and at most 1000000 (60)\n"
     "  --moves-seconds W  seconds of the search for the fewest moves once the fewest pushes\n"
     "                     are known, 0 to 1000000, within T; its moves are marked when cut\n"
-    "                     short (4)\n"
+    "                     short (4, and not past 8 s of the level)\n"
     "  --max-moves M      check fails a level of more moves, 1 to 1000000 (no limit)\n"
     "  --seed S           first seed, 0 to 18446744073709551615 (1)\n"
     "  --count N          levels to make, 1 to 100000 (1)\n"
@@ -107,11 +107,16 @@ const Command commands[] = {
     {"generate", {Seed, Count, Crates, Size, Tries, PullStates, Beam, NoTrim}, 1, 1},
 };
 
+// Without --moves-seconds, a level's moves search ends 8 s after the level's
+// start at the latest: a level whose pushes took long then stays near the
+// time of its push search, instead of adding the whole 4 s to it.
+constexpr double default_moves_end_seconds = 8.0;
+
 struct Args {
     const Command* command = nullptr;
     std::vector<std::string> plain;
     std::string pick;
-    SolveLimits limits;
+    SolveLimits limits{.moves_end_seconds = default_moves_end_seconds};
     int max_moves = 0;
     GeneratorOptions gen;
     int count = 1;
@@ -210,6 +215,7 @@ std::string take_value(int option, const std::string& name, std::string_view v, 
         }
         return bad("not a number of seconds above 0 and at most 1000000");
     case MovesSeconds:
+        a.limits.moves_end_seconds = SolveLimits{}.moves_end_seconds;  // W as asked for, within T
         return read_number(v, 0.0, 1e6, a.limits.max_moves_seconds) ? ""
                                                                     : bad("not a number of seconds from 0 to 1000000");
     case MaxMoves: return read_number(v, 1, 1'000'000, a.max_moves) ? "" : bad("not a whole number from 1 to 1000000");

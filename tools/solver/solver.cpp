@@ -160,9 +160,11 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
     if (result.pushes == 0) {
         result.moves_optimal = true;
     } else {
-        const auto moves_deadline =
-            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(
-                                                                      std::min(limits.max_moves_seconds, 1e9) * 1e6)));
+        auto after = [](std::chrono::steady_clock::time_point from, double seconds) {
+            return from + std::chrono::microseconds(static_cast<std::int64_t>(std::min(seconds, 1e9) * 1e6));
+        };
+        const auto moves_deadline = std::min({deadline, after(std::chrono::steady_clock::now(), limits.max_moves_seconds),
+                                              after(started, limits.moves_end_seconds)});
         // Only solutions of fewer walks than the one at hand are looked for.
         const int walks = static_cast<int>(result.solution.size()) - result.pushes;
         Meet by_moves(b, result.pushes, walks, limits, moves_deadline);

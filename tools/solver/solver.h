@@ -92,6 +92,13 @@ struct SolveLimits {
     // of those within a minute, and the game's own fifty proven (the
     // slowest of them needs two seconds on a loaded machine).
     double max_moves_seconds = 4.0;
+    // At the latest this long after the level's start the moves search ends,
+    // whatever is left of max_moves_seconds: a level whose pushes took long
+    // keeps the time it takes in all near that of its push search, and the
+    // levels that leave their moves search the least time are those whose
+    // moves it seldom proves (dense rooms, long corridors). Off (as good as
+    // unlimited) unless set; the level tool sets it.
+    double moves_end_seconds = 1e9;
     // A crate pushed onto a gate goes on through it in one child of the push
     // search (solver_gate); off only to measure what it saves.
     bool gates = true;
