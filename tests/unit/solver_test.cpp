@@ -21,6 +21,7 @@
 #include "levels/level_text.h"
 #include "solver/solver.h"
 #include "solver/solver_bound.h"
+#include "solver/solver_conflict.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
 #include "solver/solver_gate.h"
@@ -210,6 +211,13 @@ std::vector<std::string> random_room(std::mt19937& rng, const RoomShape& shape) 
     }
     put(static_cast<std::size_t>(2 * crates), '@');
     return rows;
+}
+
+// A random room (random_room) that is a level the solver's board takes, read
+// into `b`; false for one that is not.
+bool random_board(std::mt19937& rng, const RoomShape& shape, std::vector<std::string>& rows, solver::SolverBoard& b) {
+    rows = random_room(rng, shape);
+    return !rows.empty() && !validate(level_of(rows)) && solver::build_board(level_of(rows), b).ready();
 }
 
 // Random small rooms, solvable or not: walls scattered in a closed box,
@@ -592,18 +600,20 @@ TEST(Fence, DeadCorralsInRandomRoomsAreUnsolvable) {
     std::mt19937 rng(1224);
     int dead = 0;
     for (int round = 0; round < 4000; ++round) {
-        const std::vector<std::string> rows = random_room(rng, {.least_width = 4,
-                                                                .widths = 4,
-                                                                .least_height = 3,
-                                                                .heights = 3,
-                                                                .least_crates = 2,
-                                                                .crate_counts = 2,
-                                                                .wall_one_in = 4,
-                                                                .free_one_in = 3});
-        if (rows.empty()) continue;
-        const TextLevel level = level_of(rows);
+        std::vector<std::string> rows;
         solver::SolverBoard b;
-        if (validate(level) || !solver::build_board(level, b).ready()) continue;
+        if (!random_board(rng,
+                          {.least_width = 4,
+                           .widths = 4,
+                           .least_height = 3,
+                           .heights = 3,
+                           .least_crates = 2,
+                           .crate_counts = 2,
+                           .wall_one_in = 4,
+                           .free_one_in = 3},
+                          rows, b))
+            continue;
+        const TextLevel level = level_of(rows);
         Reach reach(b.floor);
         const int region = reach.run(b.crates, b.player);
         solver::Corrals corrals(b);
@@ -727,6 +737,107 @@ TEST(Group, PushesInRandomRoomsAreNeverAboveTheReference) {
     EXPECT_GE(solved, 300);
     EXPECT_GE(unsolvable, 30);
     EXPECT_GE(exact, solved * 9 / 10);
+}
+
+// Two crates side by side that each wait for the other (solver_conflict):
+// the matching's cost, the two pushes more where every cheapest assignment
+// has such a pair, and the parity, all at most what the reference needs.
+struct ConflictBound {
+    int matching, extra, raised;  // raised: the two with the parity
+};
+
+ConflictBound conflict_bound(const solver::SolverBoard& b) {
+    std::vector<int> rows;
+    b.crates.each([&](int s) { rows.push_back(s); });
+    solver::Matcher matcher(b);
+    solver::Deadlocks deadlocks(b);
+    matcher.stand(deadlocks.frozen_on_targets(b.crates));
+    solver::Conflicts conflicts(b);
+    ConflictBound out;
+    out.matching = matcher.match(rows, b.player);
+    out.extra = out.matching < solver::far ? conflicts.extra(matcher, rows, b.crates, b.player) : 0;
+    out.raised = conflicts.parity_bound(std::min(out.matching + out.extra, solver::far), b.crates);
+    return out;
+}
+
+struct ConflictCase {
+    const char* name;
+    std::vector<std::string> rows;
+    int extra;
+};
+
+const ConflictCase conflict_cases[] = {
+    // The lower crate goes down the corridor with the player where the upper
+    // one stands, which cannot go down first: one steps aside and back.
+    {"pair_stacked_over_a_corridor", {"######", "#    #", "# $  #", "# $@ #", "##.###", "##.###", "######"}, 2},
+    // The same pair with a place for the upper crate down a second way, at
+    // the same cost: it goes first, and the lower one needs no detour.
+    {"pair_stacked_with_a_second_way", {"######", "#    #", "# $  #", "# $@ #", "##.#.#", "######"}, 0},
+    // A stored crate on the square the player needs to push the other in.
+    {"stored_crate_behind_the_only_push_in", {"########", "#@     #", "# *$  .#", "#      #", "#      #", "########"}, 2},
+    // The stored crate is behind the other, but the other has a second way
+    // of as few pushes.
+    {"stored_crate_beside_a_second_way", {"########", "#@     #", "# *$   #", "#    . #", "#      #", "########"}, 0},
+    // Side by side in an open room, each with a way that needs the other's
+    // square for nothing.
+    {"pair_in_the_open", {"#######", "#     #", "# $$  #", "#  @  #", "# ..  #", "#######"}, 0},
+    // Two stacked pairs over one-wide corridors: the pushes count each pair
+    // once, not both (the rule adds two at most).
+    {"two_stacked_pairs",
+     {"#########", "#       #", "# $   $ #", "# $ @ $ #", "##.###.##", "##.###.##", "#########"},
+     2},
+};
+
+class Conflict : public ::testing::TestWithParam<ConflictCase> {};
+
+TEST_P(Conflict, PushesMoreWhereTheReferenceNeedsThem) {
+    const ConflictCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
+    const ConflictBound bound = conflict_bound(b);
+    EXPECT_EQ(bound.extra, c.extra);
+    const Reference ref = reference_search(level);
+    ASSERT_TRUE(ref.solved) << format_level(level);
+    EXPECT_LE(bound.raised, ref.pushes) << bound.matching;
+    EXPECT_EQ(ref.pushes % 2, bound.matching % 2);
+    expect_as_reference(level, solve(level), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Conflict, ::testing::ValuesIn(conflict_cases), case_name<ConflictCase>);
+
+// Whatever the room, the raised bound is never above the reference's
+// pushes, and it rises where the reference needs it to: narrow rooms with
+// crates side by side, where the rule finds such pairs often.
+TEST(Conflict, RaisedBoundInRandomRoomsIsNeverAboveTheReference) {
+    constexpr RoomShape narrow_rooms{.least_width = 4, .widths = 3, .least_height = 3, .heights = 3,
+                                     .least_crates = 2, .crate_counts = 3, .wall_one_in = 4, .free_one_in = 2};
+    std::mt19937 rng(2026122611u);
+    int solved = 0, raised = 0, exact = 0;
+    for (int round = 0; round < 60000 && (solved < 600 || raised < 40); ++round) {
+        std::vector<std::string> rows;
+        solver::SolverBoard b;
+        if (!random_board(rng, narrow_rooms, rows, b)) continue;
+        const TextLevel level = level_of(rows);
+        // Only rooms with crates side by side can have a conflict.
+        bool side_by_side = false;
+        b.crates.each([&](int s) {
+            for (int d = 0; d < 4; ++d) side_by_side = side_by_side || (b.next(s, d) >= 0 && b.crates.test(b.next(s, d)));
+        });
+        const ConflictBound bound = conflict_bound(b);
+        if (!side_by_side || bound.matching >= solver::far) continue;
+        const Reference ref = reference_search(level);
+        if (!ref.solved) continue;
+        ++solved;
+        raised += bound.extra > 0;
+        exact += bound.extra > 0 && bound.raised == ref.pushes;
+        EXPECT_LE(bound.raised, ref.pushes) << format_level(level) << bound.matching << " + " << bound.extra;
+        EXPECT_EQ(ref.pushes % 2, bound.matching % 2) << format_level(level);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(solved, 600);
+    EXPECT_GE(raised, 40);
+    EXPECT_GE(exact, raised / 4);
 }
 
 // Crates frozen on storage places: they stand for good, and the bound takes

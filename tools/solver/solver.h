@@ -34,6 +34,12 @@
 //   gate      a one-wide square that is the only link between two parts of
 //             the room; a crate pushed onto one is pushed on through it at
 //             once where no solution could leave it there (solver_gate).
+//   conflict  two crates side by side that each wait for the other: each
+//             crate's fewest-push way needs the other's square first, so one
+//             of them must step aside (solver_conflict).
+//   parity    the squares coloured like a chessboard: every push changes one
+//             crate's colour, so the pushes still needed have a parity the
+//             position tells (solver_conflict).
 //   P         the fewest pushes, which the push search proves first.
 //
 // Its parts, each in a file of its own with what it keeps true and why at the
@@ -44,7 +50,8 @@
 // corral pruning and dead corrals (solver_corral), gates (solver_gate: a
 // crate pushed into a one-wide dead end or door goes on through in one
 // child of the push search), the groups of crates in each other's way that
-// raise the bound (solver_group), the transposition table
+// raise the bound (solver_group), the conflicts of crates side by side and
+// the parity that raise it too (solver_conflict), the transposition table
 // (solver_table: packed states), the search by the player's reach for the
 // fewest pushes (solver_search), and the search from both ends for the fewest
 // walks within P pushes (solver_meet), which keeps one record for a state and
@@ -102,6 +109,10 @@ struct SolveLimits {
     // A crate pushed onto a gate goes on through it in one child of the push
     // search (solver_gate); off only to measure what it saves.
     bool gates = true;
+    // Two crates side by side that each wait for the other raise the bound
+    // by two, and every raised bound keeps the parity of the pushes
+    // (solver_conflict); off only to measure what it saves.
+    bool conflicts = true;
     // Off: the first order stops at its budget, and the order as generated
     // goes on alone (only to measure what the pair saves).
     bool both_orders = true;

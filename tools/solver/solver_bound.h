@@ -59,6 +59,16 @@ public:
     // matching stays as it was.
     int after_crate_moved(int row, int player, int to);
 
+    // The matching of the last match() (rows are crates in the order given,
+    // columns storage places, both from 0): a crate's cost to a place, whether
+    // that edge's reduced cost is zero under the potentials (the edges of the
+    // assignments of least cost), the row a place went to, and the table the
+    // costs come from.
+    int cost(int row, int place) const { return cost_[(row + 1) * (n_ + 1) + place + 1]; }
+    bool tight(int row, int place) const { return cost(row, place) - u_[row + 1] - v_[place + 1] == 0; }
+    int row_of(int place) const { return p_[place + 1] - 1; }
+    const PushTable& table() const { return *table_; }
+
     // The crates standing for good from now on (match and after_crate_moved use
     // them as walls until the next call).
     void stand(const SquareSet& frozen);

@@ -16,6 +16,7 @@ Search::Search(const SolverBoard& b, GroupPushes& groups, const SolveLimits& lim
       deadlocks_(b),
       corrals_(b),
       gates_(b),
+      conflicts_(b),
       groups_(groups),
       table_(b.crate_count),
       parent_reach_(b.floor),
@@ -136,13 +137,22 @@ bool Search::expand(std::uint32_t index) {
     // on storage places are walls for it and its children's.
     bool matched = false;
     matcher_.stand(deadlocks_.frozen_on_targets(crates_));
-    // The bound of the groups of crates in each other's way, once a state:
-    // where it is higher the state waits again under it, unexpanded.
+    // The bound of the groups of crates in each other's way and of the conflicts,
+    // once a state: where it is higher the state waits again under it, unexpanded.
     if (index >= lifted_.size()) lifted_.resize(table_.size(), 0);
     if (lifted_[index] == 0) {
         lifted_[index] = 1;
-        const int lifted = lifted_bound(player);
+        int lifted = lifted_bound(player);
         if (lifted >= far) return true;
+        if (limits_.conflicts) {
+            // The parent's matching, which its children start from, and the
+            // crates side by side waiting for each other in it.
+            const int matching = matcher_.match(rows_, player);
+            matched = true;
+            if (matching >= far) return true;
+            lifted = std::max(lifted, matching + conflicts_.extra(matcher_, rows_, crates_, player));
+            lifted = conflicts_.parity_bound(lifted, crates_);
+        }
         if (lifted > table_.bound(index)) {
             if (table_.depth(index) + lifted > StateTable::max_field) return false;
             table_.set_bound(index, lifted);

@@ -16,13 +16,14 @@
 // 3. The bound never exceeds the pushes still needed, and it is 0 only where
 //    every crate stands on a storage place. It is the matching (solver_bound,
 //    consistent: a push lowers it by one at most), raised where groups of
-//    crates in each other's way need more (solver_group, not consistent),
-//    and a child's is never below its parent's less the pushes it holds
-//    (the parent needs at most those more than the child).
+//    crates in each other's way need more (solver_group) and by conflicts of
+//    crates side by side and the parity (solver_conflict), neither
+//    consistent, and a child's is never below its parent's less the pushes
+//    it holds (the parent needs at most those more than the child).
 // 4. A closed state has been expanded with its depth. A state reached with
 //    fewer pushes than it holds takes them and is opened again, closed or
-//    not; a state whose groups raise its bound when it is taken out is
-//    opened again under the higher sum, unexpanded.
+//    not; a state whose groups or conflicts raise its bound when it is taken
+//    out is opened again under the higher sum, unexpanded.
 //
 // Why the first solved state taken out has the fewest pushes, P:
 // 1. The pruning removes no solution of fewest pushes: dead squares and
@@ -86,6 +87,7 @@
 #include "solver/solver.h"
 #include "solver/solver_board.h"
 #include "solver/solver_bound.h"
+#include "solver/solver_conflict.h"
 #include "solver/solver_corral.h"
 #include "solver/solver_deadlock.h"
 #include "solver/solver_gate.h"
@@ -139,10 +141,11 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     Gates gates_;
+    Conflicts conflicts_;
     GroupPushes& groups_;
     std::uint64_t group_spent_ = 0;  // the group states this search's questions cost
     StateTable table_;
-    std::vector<std::uint8_t> lifted_;  // by record: its groups were searched
+    std::vector<std::uint8_t> lifted_;  // by record: its groups and conflicts were priced
     std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
     std::vector<int> cluster_;
     // A group's state costs about a tenth of an expansion. Each search has
