@@ -79,9 +79,11 @@ public:
     // raised to their parity; `far` stays `far`.
     int parity_bound(int bound, const SquareSet& crates) const {
         if (bound >= far) return bound;
-        int odd = places_odd_;
-        for (std::size_t k = 0; k < odd_.w.size(); ++k) odd += __builtin_popcountll(crates.w[k] & odd_.w[k]);
-        return bound + ((bound ^ odd) & 1);
+        // Only the count's lowest bit matters: the words folded onto one bit.
+        std::uint64_t odd = 0;
+        for (std::size_t k = 0; k < odd_.w.size(); ++k) odd ^= crates.w[k] & odd_.w[k];
+        for (int shift = 32; shift > 0; shift /= 2) odd ^= odd >> shift;
+        return bound + ((bound ^ places_odd_ ^ static_cast<int>(odd & 1)) & 1);
     }
 
     // Conflicts are looked for among at most this many crates (the masks of
