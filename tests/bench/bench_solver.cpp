@@ -7,12 +7,13 @@
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
-// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--one-order-after-another]
+// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--no-asides] [--one-order-after-another]
 // [FILES] (M: the moves search's own time once P is proven, unlimited unless
 // given, so that the figures are those of the whole search and not of the
 // level tool's default budget; N the push search's first tie order's budget
-// alone, 0 for none; the last two switch off the gates and the two orders side
-// by side, to measure each method alone).
+// alone, 0 for none; the last three switch off the gates, the raise for crates
+// that must step aside and the two orders side by side, to measure each method
+// alone).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
             limits.same_crate_states = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--no-gates") {
             limits.gates = false;
+        } else if (arg == "--no-asides") {
+            limits.asides = false;
         } else if (arg == "--one-order-after-another") {
             limits.both_orders = false;
         } else {

@@ -62,6 +62,9 @@ public:
     // The crates standing for good from now on (match and after_crate_moved use
     // them as walls until the next call).
     void stand(const SquareSet& frozen);
+    // The one-crate pushes the costs come from (the walls', or theirs and the
+    // standing crates').
+    const PushTable& table() const { return *table_; }
     std::size_t bytes() const { return table_bytes_; }
 
 private:

@@ -15,10 +15,11 @@
 //    stale and skipped when it comes up.
 // 3. The bound never exceeds the pushes still needed, and it is 0 only where
 //    every crate stands on a storage place. It is the matching (solver_bound,
-//    consistent: a push lowers it by one at most), raised where groups of
-//    crates in each other's way need more (solver_group, not consistent),
-//    and a child's is never below its parent's less the pushes it holds
-//    (the parent needs at most those more than the child).
+//    consistent: a push lowers it by one at most), raised for crates that
+//    must step aside for a crate beside them (solver_aside, not consistent)
+//    and where groups of crates in each other's way need more (solver_group,
+//    not consistent), and a child's is never below its parent's less the
+//    pushes it holds (the parent needs at most those more than the child).
 // 4. A closed state has been expanded with its depth. A state reached with
 //    fewer pushes than it holds takes them and is opened again, closed or
 //    not; a state whose groups raise its bound when it is taken out is
@@ -84,6 +85,7 @@
 #include <vector>
 
 #include "solver/solver.h"
+#include "solver/solver_aside.h"
 #include "solver/solver_board.h"
 #include "solver/solver_bound.h"
 #include "solver/solver_corral.h"
@@ -126,6 +128,7 @@ private:
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     int lifted_bound(int player);
+    int with_asides(int matched, const SquareSet& crates, int player) const;
     int groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
                   SquareSet& taken);
     void queue(std::uint32_t index);
@@ -139,6 +142,7 @@ private:
     Deadlocks deadlocks_;
     Corrals corrals_;
     Gates gates_;
+    Asides asides_;
     GroupPushes& groups_;
     std::uint64_t group_spent_ = 0;  // the group states this search's questions cost
     StateTable table_;
