@@ -1053,6 +1053,21 @@ TEST(Aside, RandomRoomsNeverAboveTheReference) {
     EXPECT_GE(exact, 15);
 }
 
+// Rooms of our generated set where, some pushes in, a crate's only pushes
+// across lead to no storage place it could still reach: the raise is `far`
+// there (the position is dead), not a sum the search must give up on.
+TEST(Aside, PushAcrossToNoStoragePlaceIsADeadPosition) {
+    const std::vector<std::vector<std::string>> rooms = {
+        {" ###", " #.####", " #$ . ###", " #   .$ ###", "##$ #     #", "#   #.##$ #", "#   ####@##", "#####  ###"},
+        {"##########", "#.       #", "####  ## #", "#    ### #", "# ##   .$##", "# ## $    #", "#    ##.  #",
+         "##$# ###  #", " #   #@$  #", " ###### . #", "      #####"},
+    };
+    for (const auto& rows : rooms) {
+        const TextLevel level = level_of(rows);
+        expect_as_reference(level, solve(level), reference_search(level));
+    }
+}
+
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {
     const TextLevel level = level_of({"######", "#@ $.#", "######"});
     EXPECT_TRUE(replay_solves(level, "rR"));

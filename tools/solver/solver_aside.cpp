@@ -37,16 +37,17 @@ int Asides::raise(const SquareSet& crates, int player, const PushTable& table) c
             sum = far;
             return;
         }
+        // A place no push across leads to is one B never ends on: it does
+        // not lower the raise, and with none left B is never stored.
         int least = far;
         for (int g = 0; g < places && least > 0; ++g) {
             const int now = table.pushes(g, b, player);
             if (now >= far) continue;
             int after = far;
-            for (int k = 0; k < count; ++k) after = std::min(after, 1 + table.pushes(g, firsts[k], b));
-            least = std::min(least, after - now);
+            for (int k = 0; k < count; ++k) after = std::min(after, table.pushes(g, firsts[k], b));
+            if (after < far) least = std::min(least, 1 + after - now);
         }
-        // No place reachable at all: the matching is `far` already.
-        if (least < far) sum = std::min(far, sum + std::max(least, 0));
+        sum = least >= far ? far : std::min(far, sum + std::max(least, 0));
     });
     return sum;
 }

@@ -9,13 +9,14 @@
 // towards A nor away from it (the player would stand on A's square): it goes
 // across. Where every such push leaves B farther from every storage place
 // than it is now, B needs more than its one-crate pushes, and the matching
-// (solver_bound) prices it too low by two.
+// (solver_bound) prices it too low by two or more.
 //
-// The raise of B: the least, over storage places g that B can reach, of
-// (1 + the one-crate pushes from the square of B's first push across onto g,
-// the player standing on B's square) less B's one-crate pushes onto g now;
-// `far` when B has no such push at all (then neither crate ever moves). The
-// bound is the matching plus the raise of every crate.
+// The raise of B: the least, over the storage places g that some push
+// across still leads to, of (1 + the one-crate pushes from the square of
+// B's first push across onto g, the player standing on B's square) less B's
+// one-crate pushes onto g now, and never below 0; `far` when B has no such
+// push at all (then neither crate ever moves) or none leads to any place.
+// The bound is the matching plus the raise of every crate.
 //
 // Keeps true: the matching plus the raises never exceeds the pushes still
 // needed, and is `far` only for a position without a solution.
@@ -28,16 +29,20 @@
 //    first push in σ finds A where it is now.
 // 2. That push cannot go towards A (A stands ahead) nor away from A (the
 //    player would stand on A's square): it is one of the pushes across that
-//    the raise looks at, and none of them exists where the raise is `far`.
+//    the raise looks at. Where none exists, or none leads to a storage
+//    place, σ cannot exist: the raise is `far`. A place none of them leads
+//    to is not B's final place in σ, and 4 needs the raised cost to hold
+//    only on σ's own places.
 // 3. After it the player stands on B's old square; B's pushes in σ from there
 //    onto its final place g are at least the table's pushes from that square
 //    with the player there (solver_board, 3). So B's pushes in σ are at least
 //    1 + those, which is at least its pushes onto g now plus the raise.
 // 4. Adding the raise to every entry of B's row adds it to every assignment
 //    alike: the cheapest assignment of the raised costs is the matching plus
-//    the raise, each cost still at most the pushes of that crate onto that
-//    place in σ (3), and the raises of different crates add up the same way.
-//    So the sum is a lower bound, as the matching is (solver_bound, 1).
+//    the raise, and the raises of different crates add up the same way. The
+//    assignment σ makes (each crate to the place it ends on) costs, raised,
+//    at most σ's pushes (3 for B, solver_bound 1 for the others), and the
+//    cheapest costs no more: the sum is a lower bound.
 // 5. A raise is 0 where B is already at its least: a solved position (no
 //    crate off a storage place, so no A) keeps the bound 0.
 // The sum is not consistent: a push of B that sets A free can lower it by
