@@ -28,9 +28,10 @@
 // Why the first solved state taken out has the fewest pushes, P:
 // 1. The pruning removes no solution of fewest pushes: dead squares and
 //    frozen crates off storage places (solver_deadlock), dead corrals
-//    (solver_corral) and groups that can never be stored (solver_group) are
-//    positions no solution passes; corral pruning keeps at least one
-//    fewest-push solution from each state it prunes (its argument is in
+//    (solver_corral), groups that can never be stored (solver_group) and
+//    crates that must step aside and cannot (solver_aside) are positions no
+//    solution passes; corral pruning keeps at least one fewest-push
+//    solution from each state it prunes (its argument is in
 //    solver_corral), and so does a crate pushed on through a gate
 //    (solver_gate), a child of as many pushes as it holds, over which the
 //    bound falls by no more. A crate frozen on a storage place only makes
