@@ -5,6 +5,15 @@
 
 namespace trulen::levels::solver {
 
+Asides::Asides(const SolverBoard& b) : b_(b), waiting_(static_cast<std::size_t>(b.floor.size()), 0) {
+    for (int s = 0; s < b.floor.size(); ++s)
+        for (int d = 0; d < 4; ++d)
+            if (const int a = b.next(s, d); a >= 0 && !b.targets.test(a) && waits_for(a, s)) {
+                waiting_[s] |= static_cast<std::uint8_t>(1 << d);
+                blockers_.set(s);
+            }
+}
+
 bool Asides::waits_for(int a, int b) const {
     bool by_b = false;
     for (int d = 0; d < 4; ++d) {
@@ -18,15 +27,15 @@ bool Asides::waits_for(int a, int b) const {
 
 int Asides::raise(const SquareSet& crates, int player, const PushTable& table) const {
     const int places = static_cast<int>(b_.target_list.size());
+    SquareSet blockers;
+    for (std::size_t k = 0; k < blockers.w.size(); ++k) blockers.w[k] = crates.w[k] & blockers_.w[k];
     int sum = 0;
-    crates.each([&](int b) {
+    blockers.each([&](int b) {
         if (sum >= far) return;
         // The axes B cannot push along while a waiting crate stays beside it.
         bool barred[2] = {false, false};
-        for (int d = 0; d < 4; ++d) {
-            const int a = b_.next(b, d);
-            if (a >= 0 && crates.test(a) && !b_.targets.test(a) && waits_for(a, b)) barred[d >> 1] = true;
-        }
+        for (int d = 0; d < 4; ++d)
+            if ((waiting_[b] >> d & 1) != 0 && crates.test(b_.next(b, d))) barred[d >> 1] = true;
         if (!barred[0] && !barred[1]) return;
         int firsts[4], count = 0;
         for (int d = 0; d < 4; ++d) {

@@ -50,13 +50,16 @@
 // does for the groups' bound.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "solver/solver_board.h"
 
 namespace trulen::levels::solver {
 
 class Asides {
 public:
-    explicit Asides(const SolverBoard& b) : b_(b) {}
+    explicit Asides(const SolverBoard& b);
 
     // The raises of every crate of `crates` with the player on `player`, by
     // `table` (the matching's, solver_bound); `far` when a crate can never
@@ -68,6 +71,11 @@ private:
     bool waits_for(int a, int b) const;
 
     const SolverBoard& b_;
+    // By square s: the slots d for which a crate off its storage place on
+    // next(s, d) waits for a crate on s (fixed by the walls and the dead
+    // squares alone), and the squares where that slot set is not empty.
+    std::vector<std::uint8_t> waiting_;
+    SquareSet blockers_;
 };
 
 }  // namespace trulen::levels::solver
