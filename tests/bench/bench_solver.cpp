@@ -7,11 +7,12 @@
 // (or "pushes P") carries its proven figures; a result that differs is
 // counted as wrong.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
-// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--no-conflicts] [--one-order-after-another]
-// [FILES] (M: the moves search's own time once P is proven, unlimited unless
-// given, so that the figures are those of the whole search and not of the
-// level tool's default budget; N the push search's first tie order's budget
-// alone, 0 for none; the last three switch off the gates, the conflicts of
+// [--moves-seconds M] [--same-crate-states N] [--no-gates] [--no-asides] [--no-conflicts]
+// [--one-order-after-another] [FILES] (M: the moves search's own time once P
+// is proven, unlimited unless given, so that the figures are those of the
+// whole search and not of the level tool's default budget; N the push
+// search's first tie order's budget alone, 0 for none; the last four switch
+// off the gates, the raise for crates that must step aside, the conflicts of
 // crates side by side with the bound's parity, and the two orders side by
 // side, to measure each method alone).
 #include <sys/resource.h>
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
             limits.gates = false;
         } else if (arg == "--no-conflicts") {
             limits.conflicts = false;
+        } else if (arg == "--no-asides") {
+            limits.asides = false;
         } else if (arg == "--one-order-after-another") {
             limits.both_orders = false;
         } else {

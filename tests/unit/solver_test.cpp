@@ -20,6 +20,7 @@
 
 #include "levels/level_text.h"
 #include "solver/solver.h"
+#include "solver/solver_aside.h"
 #include "solver/solver_bound.h"
 #include "solver/solver_conflict.h"
 #include "solver/solver_corral.h"
@@ -1053,6 +1054,129 @@ TEST(Gate, CorridorRoomsSolvedAsTheReference) {
     }
     EXPECT_GE(checked, 1500);
     EXPECT_GE(solvable, 400);
+}
+
+// A crate that must step aside for the one beside it, which cannot move
+// before it does: the matching raised by that crate's detour. The reference
+// judges each position: never fewer pushes than the raised bound, and none
+// at all where the raise says no first push exists.
+struct AsideCase {
+    const char* name;
+    std::vector<std::string> rows;
+    int raise;  // solver::far: the crate can never make its first push
+};
+
+const AsideCase aside_cases[] = {
+    // The lower crate blocks every push of the upper one in the one-wide way
+    // and must go aside and come back: two pushes more than the matching.
+    {"crate_below_a_one_wide_way", {"#######", "###.###", "###.###", "###$###", "#  $  #", "#  @  #", "#######"}, 2},
+    // The same at the foot of a two-wide way up to a hall, under a goal
+    // corridor entered from its far end: the lower crate goes aside in the
+    // hall below and comes back.
+    {"stack_at_the_foot_of_a_two_wide_way",
+     {"##########", "#..      #", "#######  #", "#        #", "#        #", "#  #######", "# $#######", "# $      #",
+      "#     @  #", "##########"},
+     2},
+    // The upper crate stands on a storage place and may stay: no raise,
+    // though the reference needs the detour all the same.
+    {"stored_crate_above_may_stay", {"#######", "###.###", "### ###", "###*###", "#  $  #", "#  @  #", "#######"}, 0},
+    // The lower crate may go aside towards a storage place as near: no raise.
+    {"detour_that_costs_nothing", {"#######", "###.###", "###$###", "#  $. #", "#  @  #", "#######"}, 0},
+    // Across there is a wall on one side and a dead corner on the other:
+    // the lower crate never moves, and the upper one never does either.
+    {"no_push_across", {"######", "##.###", "##$###", "# $###", "#.  @#", "######"}, solver::far},
+};
+
+class Aside : public ::testing::TestWithParam<AsideCase> {};
+
+TEST_P(Aside, RaisedBoundIsNeverAboveTheReference) {
+    const AsideCase& c = GetParam();
+    const TextLevel level = level_of(c.rows);
+    solver::SolverBoard b;
+    ASSERT_TRUE(solver::build_board(level, b).ready());
+    std::vector<int> rows;
+    b.crates.each([&](int s) { rows.push_back(s); });
+    solver::Matcher matcher(b);
+    const int matched = matcher.match(rows, b.player);
+    const int raise = solver::Asides(b).raise(b.crates, b.player, matcher.table());
+    EXPECT_EQ(raise, c.raise);
+    const Reference ref = reference_search(level);
+    if (raise >= solver::far) {
+        EXPECT_FALSE(ref.solved);
+    } else {
+        ASSERT_TRUE(ref.solved);
+        EXPECT_LE(matched + raise, ref.pushes);
+    }
+    expect_as_reference(level, solve(level), ref);
+    SolveLimits without;
+    without.asides = false;
+    expect_as_reference(level, solve(level, without), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Aside, ::testing::ValuesIn(aside_cases), case_name<AsideCase>);
+
+// Narrow random rooms, where crates stand in each other's way in ways and
+// halls: the raised bound of the start is never above the reference's
+// pushes, `far` only where it finds none, and the whole search with the
+// raise gives the reference's figures.
+TEST(Aside, RandomRoomsNeverAboveTheReference) {
+    std::mt19937 rng(2026122601u);
+    int raised = 0, exact = 0, dead = 0;
+    for (int round = 0; round < 200000 && (raised < 120 || dead < 10); ++round) {
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 4,
+                                                                .widths = 4,
+                                                                .least_height = 3,
+                                                                .heights = 4,
+                                                                .least_crates = 3,
+                                                                .crate_counts = 2,
+                                                                .wall_one_in = 3,
+                                                                .free_one_in = 2});
+        if (rows.empty()) continue;
+        const TextLevel level = level_of(rows);
+        solver::SolverBoard b;
+        if (validate(level) || !solver::build_board(level, b).ready()) continue;
+        std::vector<int> squares;
+        b.crates.each([&](int s) { squares.push_back(s); });
+        solver::Matcher matcher(b);
+        const int matched = matcher.match(squares, b.player);
+        if (matched >= solver::far) continue;
+        const int raise = solver::Asides(b).raise(b.crates, b.player, matcher.table());
+        if (raise == 0) continue;
+        const Reference ref = reference_search(level);
+        if (raise >= solver::far) {
+            ++dead;
+            EXPECT_FALSE(ref.solved) << format_level(level);
+        } else {
+            ++raised;
+            if (ref.solved) {
+                EXPECT_LE(matched + raise, ref.pushes) << format_level(level);
+                exact += matched + raise == ref.pushes;
+            }
+        }
+        SolveLimits limits;
+        limits.max_seconds = 1e9;
+        limits.max_moves_seconds = 1e9;
+        expect_as_reference(level, solve(level, limits), ref);
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(raised, 100);
+    EXPECT_GE(dead, 10);
+    EXPECT_GE(exact, 15);
+}
+
+// Rooms of our generated set where, some pushes in, a crate's only pushes
+// across lead to no storage place it could still reach: the raise is `far`
+// there (the position is dead), not a sum the search must give up on.
+TEST(Aside, PushAcrossToNoStoragePlaceIsADeadPosition) {
+    const std::vector<std::vector<std::string>> rooms = {
+        {" ###", " #.####", " #$ . ###", " #   .$ ###", "##$ #     #", "#   #.##$ #", "#   ####@##", "#####  ###"},
+        {"##########", "#.       #", "####  ## #", "#    ### #", "# ##   .$##", "# ## $    #", "#    ##.  #",
+         "##$# ###  #", " #   #@$  #", " ###### . #", "      #####"},
+    };
+    for (const auto& rows : rooms) {
+        const TextLevel level = level_of(rows);
+        expect_as_reference(level, solve(level), reference_search(level));
+    }
 }
 
 TEST(Replay, RefusesMovesTheGameWouldNotMake) {

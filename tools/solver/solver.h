@@ -31,6 +31,10 @@
 //             (solver_corral).
 //   group     a few crates searched alone, every other crate taken away, for
 //             the pushes they need among themselves (solver_group).
+//   aside     a crate's push across its axis that the crate beside it, which
+//             cannot move before it, leaves it as its only first push; where
+//             it leads away from every storage place the bound rises by the
+//             detour (solver_aside).
 //   gate      a one-wide square that is the only link between two parts of
 //             the room; a crate pushed onto one is pushed on through it at
 //             once where no solution could leave it there (solver_gate).
@@ -46,7 +50,8 @@
 // top: the board (solver_board: the room as squares, dead squares, push
 // distances that know which side of a crate the player is on), the lower
 // bound (solver_bound: a minimum matching of crates to storage places,
-// updated per push), the deadlock tests (solver_deadlock: frozen crates),
+// updated per push; solver_aside: its raise for crates that must step
+// aside), the deadlock tests (solver_deadlock: frozen crates),
 // corral pruning and dead corrals (solver_corral), gates (solver_gate: a
 // crate pushed into a one-wide dead end or door goes on through in one
 // child of the push search), the groups of crates in each other's way that
@@ -113,6 +118,9 @@ struct SolveLimits {
     // by two, and every raised bound keeps the parity of the pushes
     // (solver_conflict); off only to measure what it saves.
     bool conflicts = true;
+    // The matching raised for crates that must step aside (solver_aside);
+    // off only to measure what it saves.
+    bool asides = true;
     // Off: the first order stops at its budget, and the order as generated
     // goes on alone (only to measure what the pair saves).
     bool both_orders = true;

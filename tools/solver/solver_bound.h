@@ -62,8 +62,9 @@ public:
     // The matching of the last match() (rows are crates in the order given,
     // columns storage places, both from 0): a crate's cost to a place, whether
     // that edge's reduced cost is zero under the potentials (the edges of the
-    // assignments of least cost), the row a place went to, and the table the
-    // costs come from.
+    // assignments of least cost), the row a place went to, and the table of
+    // one-crate pushes the costs come from (the walls', or theirs and the
+    // standing crates').
     int cost(int row, int place) const { return cost_[(row + 1) * (n_ + 1) + place + 1]; }
     bool tight(int row, int place) const { return cost(row, place) - u_[row + 1] - v_[place + 1] == 0; }
     int row_of(int place) const { return p_[place + 1] - 1; }

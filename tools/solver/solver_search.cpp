@@ -17,6 +17,7 @@ Search::Search(const SolverBoard& b, GroupPushes& groups, const SolveLimits& lim
       corrals_(b),
       gates_(b),
       conflicts_(b),
+      asides_(b),
       groups_(groups),
       table_(b.crate_count),
       parent_reach_(b.floor),
@@ -81,7 +82,7 @@ Outcome Search::search(std::uint64_t pause_at) {
             if (deadlocks_.frozen_off_target(s, b_.crates)) return Outcome::Exhausted;
         matcher_.stand(deadlocks_.frozen_on_targets(b_.crates));
         const int player = parent_reach_.run(b_.crates, b_.player);
-        const int h = matcher_.match(rows_, player);
+        const int h = with_asides(matcher_.match(rows_, player), b_.crates, player);
         if (h >= far) return Outcome::Exhausted;
         pack_state(b_.crates, player, key_);
         const std::uint32_t root = table_.add(key_.data(), StateTable::hash_of(key_.data(), b_.crate_count));
@@ -231,7 +232,7 @@ bool Search::expand(std::uint32_t index) {
             continue;
         }
         if (!matched) matcher_.match(rows_, player), matched = true;
-        int h = matcher_.after_crate_moved(m.row, m.stand, m.to);
+        int h = with_asides(matcher_.after_crate_moved(m.row, m.stand, m.to), child, m.stand);
         if (h >= far) continue;
         h = std::max(h, parent_bound - m.pushes);
         // The order keys have sixteen bits; past them the search gives up
@@ -247,6 +248,13 @@ bool Search::expand(std::uint32_t index) {
         queue(fresh);
     }
     return true;
+}
+
+// The matching of `crates` (the player on `player`) raised for the crates
+// that must step aside (solver_aside).
+int Search::with_asides(int matched, const SquareSet& crates, int player) const {
+    if (!limits_.asides || matched >= far) return matched;
+    return std::min(far, matched + asides_.raise(crates, player, matcher_.table()));
 }
 
 // The groups' pushes (solver_group) and the matching of the other crates,

@@ -15,11 +15,13 @@
 //    stale and skipped when it comes up.
 // 3. The bound never exceeds the pushes still needed, and it is 0 only where
 //    every crate stands on a storage place. It is the matching (solver_bound,
-//    consistent: a push lowers it by one at most), raised where groups of
+//    consistent: a push lowers it by one at most), raised for crates that
+//    must step aside for a crate beside them (solver_aside), where groups of
 //    crates in each other's way need more (solver_group) and by conflicts of
-//    crates side by side and the parity (solver_conflict), neither
-//    consistent, and a child's is never below its parent's less the pushes
-//    it holds (the parent needs at most those more than the child).
+//    crates side by side and the parity (solver_conflict), none of them
+//    consistent; each raise is a bound of its own and the larger is taken.
+//    A child's is never below its parent's less the pushes it holds (the
+//    parent needs at most those more than the child).
 // 4. A closed state has been expanded with its depth. A state reached with
 //    fewer pushes than it holds takes them and is opened again, closed or
 //    not; a state whose groups or conflicts raise its bound when it is taken
@@ -28,9 +30,10 @@
 // Why the first solved state taken out has the fewest pushes, P:
 // 1. The pruning removes no solution of fewest pushes: dead squares and
 //    frozen crates off storage places (solver_deadlock), dead corrals
-//    (solver_corral) and groups that can never be stored (solver_group) are
-//    positions no solution passes; corral pruning keeps at least one
-//    fewest-push solution from each state it prunes (its argument is in
+//    (solver_corral), groups that can never be stored (solver_group) and
+//    crates that must step aside and cannot (solver_aside) are positions no
+//    solution passes; corral pruning keeps at least one fewest-push
+//    solution from each state it prunes (its argument is in
 //    solver_corral), and so does a crate pushed on through a gate
 //    (solver_gate), a child of as many pushes as it holds, over which the
 //    bound falls by no more. A crate frozen on a storage place only makes
@@ -85,6 +88,7 @@
 #include <vector>
 
 #include "solver/solver.h"
+#include "solver/solver_aside.h"
 #include "solver/solver_board.h"
 #include "solver/solver_bound.h"
 #include "solver/solver_conflict.h"
@@ -128,6 +132,7 @@ private:
     bool expand(std::uint32_t index);
     int region_after_push(int parent_first, int s, int to, const SquareSet& child);
     int lifted_bound(int player);
+    int with_asides(int matched, const SquareSet& crates, int player) const;
     int groups_by(const std::vector<SquareSet>& first, const std::vector<SquareSet>& then, int player,
                   SquareSet& taken);
     void queue(std::uint32_t index);
@@ -142,6 +147,7 @@ private:
     Corrals corrals_;
     Gates gates_;
     Conflicts conflicts_;
+    Asides asides_;
     GroupPushes& groups_;
     std::uint64_t group_spent_ = 0;  // the group states this search's questions cost
     StateTable table_;
