@@ -106,7 +106,16 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
                    (by_reach && by_reach->out_of_memory());
         };
         if (!over() && same_crate.states() < total) {
-            by_reach.emplace(b, groups, limits, deadline);
+            // This one prices no conflicts of crates side by side: where they
+            // make the bound exact, a search is left to its tie order within
+            // one sum, and in a room filled through doors that sum is full of
+            // dead ends the bound cannot see; without them the lower sums are
+            // ruled out one after the other. Both bounds are bounds, so
+            // whichever search ends first has the answer, and a room that
+            // defeats the one is the other's.
+            SolveLimits without_conflicts = limits;
+            without_conflicts.conflicts = false;
+            by_reach.emplace(b, groups, without_conflicts, deadline);
             by_reach->allow(total - (first == Outcome::Paused ? first_cap : same_crate.states()));
             second = Outcome::Paused;
         }

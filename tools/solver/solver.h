@@ -116,7 +116,8 @@ struct SolveLimits {
     bool gates = true;
     // Two crates side by side that each wait for the other raise the bound
     // by two, and every raised bound keeps the parity of the pushes
-    // (solver_conflict); off only to measure what it saves.
+    // (solver_conflict), in the first tie order's search (solve() runs the
+    // other without them); off only to measure what it saves.
     bool conflicts = true;
     // The matching raised for crates that must step aside (solver_aside);
     // off only to measure what it saves.

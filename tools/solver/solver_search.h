@@ -68,8 +68,9 @@
 // open rooms it can follow one crate into a dead end that the order as
 // generated never enters. solve() runs it alone first within a small budget
 // of states (SolveLimits::same_crate_states); past it the order as generated
-// joins from the start, a search with a table of its own, and the two go on
-// side by side in steps of states, one of the first order's for every two
+// joins from the start, a search with a table of its own and without the
+// conflicts' raise (3 above: each search's bound is a bound, whichever
+// raises it takes part), and the two go on side by side in steps of states, one of the first order's for every two
 // of the other's (run() pauses at a number of states and goes on where it
 // stopped). Steps 1 to 5 hold for either order, so whichever takes out a
 // solved state first has P pushes, and either finds the level unsolvable
