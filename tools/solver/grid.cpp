@@ -45,13 +45,15 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
     return FloorProblem::None;
 }
 
-Reach::Reach(const SquareGraph& floor)
+Reach::Reach(const SquareGraph& floor, Walks walks)
     : floor_(floor),
+      walks_(walks),
       seen_(static_cast<std::size_t>(floor.size()), 0),
       dist_(static_cast<std::size_t>(floor.size()), 0),
       queue_(static_cast<std::size_t>(floor.size()), 0) {}
 
-int Reach::run(const SquareSet& blocked, int from) {
+template <bool distances>
+int Reach::flood(const SquareSet& blocked, int from) {
     ++stamp_;
     int head = 0, first = from;
     tail_ = 0;
@@ -64,12 +66,16 @@ int Reach::run(const SquareSet& blocked, int from) {
             const int t = floor_.next[s][d];
             if (t < 0 || seen_[t] == stamp_ || blocked.test(t)) continue;
             seen_[t] = stamp_;
-            dist_[t] = static_cast<std::uint16_t>(dist_[s] + 1);
+            if constexpr (distances) dist_[t] = static_cast<std::uint16_t>(dist_[s] + 1);
             queue_[tail_++] = static_cast<std::uint8_t>(t);
             if (t < first) first = t;
         }
     }
     return first;
+}
+
+int Reach::run(const SquareSet& blocked, int from) {
+    return walks_ == Walks::Counted ? flood<true>(blocked, from) : flood<false>(blocked, from);
 }
 
 }  // namespace trulen::levels

@@ -79,20 +79,27 @@ FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, in
 
 // The player's reach: one breadth-first flood from a square around blocking
 // crates. Keeps its marks until the next run, so a caller may ask about any
-// square afterwards.
+// square afterwards. A search that counts no walks floods without the
+// distances (Walks::Uncounted), which spares a store for every square.
 class Reach {
 public:
-    explicit Reach(const SquareGraph& floor);
+    enum class Walks { Counted, Uncounted };
+    explicit Reach(const SquareGraph& floor, Walks walks = Walks::Counted);
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
     bool reached(int s) const { return seen_[s] == stamp_; }
+    // Only where the walks are counted.
     int distance(int s) const { return dist_[s]; }
     // Reached squares in the order found (nearest first).
     const std::vector<std::uint8_t>& order() const { return queue_; }
     int count() const { return tail_; }
 
 private:
+    template <bool distances>
+    int flood(const SquareSet& blocked, int from);
+
     const SquareGraph& floor_;
+    Walks walks_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::uint16_t> dist_;
     std::vector<std::uint8_t> queue_;

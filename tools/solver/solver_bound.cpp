@@ -25,7 +25,8 @@ void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) 
 
 // One augmenting path for `row`, which is unmatched and whose potential
 // keeps every reduced cost of its row at zero or more.
-int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p) {
+void Matcher::augment(int row, const std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v,
+                      std::vector<int>& p) {
     const int w = n_ + 1;
     p[0] = row;
     int j0 = 0;
@@ -56,7 +57,6 @@ int Matcher::augment(int row, std::vector<int>& cost, std::vector<int>& u, std::
         p[j0] = p[j1];
         j0 = j1;
     } while (j0);
-    return total(cost, p);
 }
 
 int Matcher::total(const std::vector<int>& cost, const std::vector<int>& p) const {
@@ -82,17 +82,37 @@ void Matcher::stand(const SquareSet& frozen) {
 int Matcher::match(const std::vector<int>& squares, int player) { return match_others(squares, player, SquareSet{}); }
 
 int Matcher::match_others(const std::vector<int>& squares, int player, const SquareSet& free) {
-    std::fill(u_.begin(), u_.end(), 0);
-    std::fill(v_.begin(), v_.end(), 0);
-    std::fill(p_.begin(), p_.end(), 0);
+    const int w = n_ + 1;
     for (int i = 1; i <= n_; ++i) {
         fill_row(i, squares[i - 1], player, cost_);
-        if (free.test(squares[i - 1])) std::fill_n(cost_.begin() + i * (n_ + 1) + 1, n_, 0);
+        if (free.test(squares[i - 1])) std::fill_n(cost_.begin() + i * w + 1, n_, 0);
     }
-    int sum = 0;
-    for (int i = 1; i <= n_; ++i) sum = augment(i, cost_, u_, v_, p_);
-    total_ = sum;
-    return sum;
+    // A start that leaves few augmenting paths to search: each row's
+    // potential is its cheapest place, each column's the cheapest reduced
+    // cost left in it, so no reduced cost is below zero; then each row takes
+    // a free place of reduced cost zero where it has one. Only the rows left
+    // over are augmented. The optimal total is the same whatever assignment
+    // reaches it, so the bound does not depend on this start.
+    std::fill(p_.begin(), p_.end(), 0);
+    u_[0] = v_[0] = 0;
+    for (int i = 1; i <= n_; ++i) u_[i] = *std::min_element(cost_.begin() + i * w + 1, cost_.begin() + i * w + w);
+    for (int j = 1; j <= n_; ++j) {
+        int least = INT_MAX;
+        for (int i = 1; i <= n_; ++i) least = std::min(least, cost_[i * w + j] - u_[i]);
+        v_[j] = least;
+    }
+    unmatched_.clear();
+    for (int i = 1; i <= n_; ++i) {
+        int j = 1;
+        while (j <= n_ && (p_[j] != 0 || cost_[i * w + j] - u_[i] - v_[j] != 0)) ++j;
+        if (j <= n_)
+            p_[j] = i;
+        else
+            unmatched_.push_back(i);
+    }
+    for (int i : unmatched_) augment(i, cost_, u_, v_, p_);
+    total_ = total(cost_, p_);
+    return total_;
 }
 
 int Matcher::after_crate_moved(int row, int player, int to) {
@@ -118,7 +138,8 @@ int Matcher::after_crate_moved(int row, int player, int to) {
     int least = INT_MAX;
     for (int j = 1; j <= n_; ++j) least = std::min(least, cost_[i * w + j] - v2_[j]);
     u2_[i] = least;
-    const int sum = augment(i, cost_, u2_, v2_, p2_);
+    augment(i, cost_, u2_, v2_, p2_);
+    const int sum = total(cost_, p2_);
     std::copy_n(saved_row_.begin(), w, cost_.begin() + i * w);
     return sum;
 }

@@ -70,7 +70,7 @@ private:
     };
 
     void fill_row(int row, int square, int player, std::vector<int>& cost) const;
-    int augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
+    void augment(int row, const std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
     int total(const std::vector<int>& cost, const std::vector<int>& p) const;
 
     const SolverBoard& b_;
@@ -83,7 +83,7 @@ private:
     int total_ = 0;                      // its cost
     std::vector<int> u2_, v2_, p2_;      // a child's, on scratch copies
     std::vector<int> saved_row_;         // the parent's row while a child's stands in for it
-    std::vector<int> way_, minv_;
+    std::vector<int> way_, minv_, unmatched_;
     std::vector<std::uint8_t> used_;
 };
 

@@ -12,7 +12,7 @@ Corrals::Corrals(const SolverBoard& b, int limit)
       sub_limit_(limit),
       label_(static_cast<std::size_t>(b.floor.size()), 0),
       deadlocks_(b),
-      reach_(b.floor),
+      reach_(b.floor, Reach::Walks::Uncounted),
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < b.floor.size(); ++s) nearest_[s] = std::min(nearest_[s], dist[s]);

@@ -6,7 +6,8 @@
 
 namespace trulen::levels::solver {
 
-GroupPushes::GroupPushes(const SolverBoard& b, int limit) : b_(b), limit_(limit), deadlocks_(b), reach_(b.floor) {}
+GroupPushes::GroupPushes(const SolverBoard& b, int limit)
+    : b_(b), limit_(limit), deadlocks_(b), reach_(b.floor, Reach::Walks::Uncounted) {}
 
 int GroupPushes::estimate(const SquareSet& group, int player) const {
     int sum = 0;
