@@ -411,6 +411,40 @@ TEST(Bound, MatchingIsTheCheapestOfAllAssignments) {
     EXPECT_GE(pushes, 5000);
 }
 
+// The flood by grid rows against the breadth-first one, on random rooms up
+// to 70 squares wide (past 64 the rows flood is not used), with random
+// crates as blocks and the player anywhere, also on a crate: the same lowest
+// square and the same squares reached.
+TEST(Reach, RowsFloodAsTheBreadthFirstOne) {
+    std::mt19937 rng(1226);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int w = 2 + static_cast<int>(rng() % (round % 10 == 0 ? 68u : 18u)), h = 1 + static_cast<int>(rng() % 14);
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
+                                      std::string(static_cast<std::size_t>(w + 2), '#'));
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 4 != 0) rows[y][x] = ' ';
+        const int y = 1 + static_cast<int>(rng() % static_cast<unsigned>(h)),
+                  x = 1 + static_cast<int>(rng() % static_cast<unsigned>(w));
+        rows[y][x] = ' ';
+        SquareGraph floor;
+        if (flood_floor(rows, y, x, floor) != FloorProblem::None) continue;
+        Reach counted(floor), by_rows(floor, Reach::Walks::Uncounted);
+        for (int trial = 0; trial < 20; ++trial) {
+            SquareSet blocked;
+            const auto one_in = 2 + static_cast<unsigned>(rng() % 6);
+            for (int s = 0; s < floor.size(); ++s)
+                if (rng() % one_in == 0) blocked.set(s);
+            const int from = static_cast<int>(rng() % static_cast<unsigned>(floor.size()));
+            ASSERT_EQ(by_rows.run(blocked, from), counted.run(blocked, from)) << round << " " << trial;
+            for (int s = 0; s < floor.size(); ++s) ASSERT_EQ(by_rows.reached(s), counted.reached(s)) << s;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4000);
+}
+
 struct UnsolvableCase {
     const char* name;
     std::vector<std::string> rows;

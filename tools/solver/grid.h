@@ -77,18 +77,22 @@ enum class FloorProblem { None, Open, TooLarge };
 // grid's edge; square 0 is `start`.
 FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, SquareGraph& out);
 
-// The player's reach: one breadth-first flood from a square around blocking
-// crates. Keeps its marks until the next run, so a caller may ask about any
-// square afterwards. A search that counts no walks floods without the
-// distances (Walks::Uncounted), which spares a store for every square.
+// The player's reach: one flood from a square around blocking crates. Keeps
+// its marks until the next run, so a caller may ask about any square
+// afterwards. Where the walks are counted it is breadth first, with each
+// square's distance and the order found. A search that counts no walks
+// (Walks::Uncounted) needs only the region: it floods whole grid rows at
+// once, as bit masks (a row's seeds spread along its runs of free squares,
+// then into the rows above and below, until no row changes), and names the
+// region by its lowest square from tables of each row's bytes.
 class Reach {
 public:
     enum class Walks { Counted, Uncounted };
     explicit Reach(const SquareGraph& floor, Walks walks = Walks::Counted);
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
-    bool reached(int s) const { return seen_[s] == stamp_; }
-    // Only where the walks are counted.
+    bool reached(int s) const { return by_rows_ ? (reached_[row_[s]] >> column_[s] & 1) != 0 : seen_[s] == stamp_; }
+    // These three only where the walks are counted.
     int distance(int s) const { return dist_[s]; }
     // Reached squares in the order found (nearest first).
     const std::vector<std::uint8_t>& order() const { return queue_; }
@@ -97,6 +101,7 @@ public:
 private:
     template <bool distances>
     int flood(const SquareSet& blocked, int from);
+    int flood_rows(const SquareSet& blocked, int from);
 
     const SquareGraph& floor_;
     Walks walks_;
@@ -105,6 +110,15 @@ private:
     std::vector<std::uint8_t> queue_;
     std::uint32_t stamp_ = 0;
     int tail_ = 0;
+    // By rows (grids up to 64 wide, rows fit a byte): rows are numbered from 1, with an empty
+    // row above and below so that every row has two neighbours.
+    bool by_rows_ = false;
+    int bytes_per_row_ = 0;
+    std::vector<std::uint8_t> row_, column_;  // of each square
+    std::vector<std::uint64_t> floor_rows_, open_, reached_;
+    std::vector<std::uint8_t>
+        lowest_;  // [(row * bytes_per_row_ + byte) * 256 + its bits]: lowest square there, 255 for none
+    std::vector<std::uint8_t> pending_, waiting_;
 };
 
 }  // namespace trulen::levels
