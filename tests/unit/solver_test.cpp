@@ -398,6 +398,8 @@ TEST(Bound, MatchingIsTheCheapestOfAllAssignments) {
                     std::vector<int> child = squares;
                     child[row] = to;
                     matcher.match(squares, behind);
+                    // The groups' matching between leaves the parent as it was.
+                    if (d % 2 == 1) matcher.match_others(squares, behind, free);
                     EXPECT_EQ(matcher.after_crate_moved(row, from, to), cheapest_assignment(*table, child, from, free0))
                         << format_level(level) << " row " << row << " direction " << d;
                     ++pushes;
