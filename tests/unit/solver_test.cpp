@@ -414,14 +414,17 @@ TEST(Bound, MatchingIsTheCheapestOfAllAssignments) {
 }
 
 // The flood by grid rows against the breadth-first one, on random rooms up
-// to 70 squares wide (past 64 the rows flood is not used), with random
+// to 70 squares wide or high (past the masks the rows flood is not used), with random
 // crates as blocks and the player anywhere, also on a crate: the same lowest
 // square and the same squares reached.
 TEST(Reach, RowsFloodAsTheBreadthFirstOne) {
     std::mt19937 rng(1226);
     int compared = 0;
     for (int round = 0; round < 300; ++round) {
-        const int w = 2 + static_cast<int>(rng() % (round % 10 == 0 ? 68u : 18u)), h = 1 + static_cast<int>(rng() % 14);
+        // One room in ten too wide for the masks, one in ten too high.
+        const bool wide = round % 10 == 0, high = round % 10 == 5;
+        const int w = high ? 1 + static_cast<int>(rng() % 3) : 2 + static_cast<int>(rng() % (wide ? 68u : 18u)),
+                  h = 1 + static_cast<int>(rng() % (high ? 70u : 14u));
         std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
                                       std::string(static_cast<std::size_t>(w + 2), '#'));
         for (int y = 1; y <= h; ++y)

@@ -51,7 +51,7 @@ Reach::Reach(const SquareGraph& floor, Walks walks)
       seen_(static_cast<std::size_t>(floor.size()), 0),
       dist_(static_cast<std::size_t>(floor.size()), 0),
       queue_(static_cast<std::size_t>(floor.size()), 0) {
-    by_rows_ = walks == Walks::Uncounted && floor.width <= 64 && floor.height + 2 <= 256 && floor.size() > 0;
+    by_rows_ = walks == Walks::Uncounted && floor.width <= 64 && floor.height + 2 <= 64 && floor.size() > 0;
     if (!by_rows_) return;
     const auto rows = static_cast<std::size_t>(floor.height + 2);
     bytes_per_row_ = (floor.width + 7) / 8;
@@ -60,7 +60,6 @@ Reach::Reach(const SquareGraph& floor, Walks walks)
     floor_rows_.assign(rows, 0);
     open_.assign(rows, 0);
     reached_.assign(rows, 0);
-    waiting_.assign(rows, 0);
     lowest_.assign(rows * static_cast<std::size_t>(bytes_per_row_) * 256, 255);
     for (int s = 0; s < floor.size(); ++s) {
         const int row = floor.cell[s] / floor.width + 1, column = floor.cell[s] % floor.width;
@@ -104,23 +103,16 @@ int Reach::flood_rows(const SquareSet& blocked, int from) {
     std::fill(reached_.begin(), reached_.end(), 0);
     const int width = floor_.width, last = floor_.height;
     reached_[start] = fill_runs(std::uint64_t{1} << column_[from], open_[start], width);
-    pending_.clear();
-    auto wake = [&](int row) {
-        if (row < 1 || row > last || waiting_[row]) return;
-        waiting_[row] = 1;
-        pending_.push_back(static_cast<std::uint8_t>(row));
-    };
-    wake(start - 1);
-    wake(start + 1);
-    while (!pending_.empty()) {
-        const int row = pending_.back();
-        pending_.pop_back();
-        waiting_[row] = 0;
+    // The rows to look at again, as bits: the lowest first.
+    const std::uint64_t rows = ((std::uint64_t{1} << last) - 1) << 1;
+    std::uint64_t pending = (std::uint64_t{5} << (start - 1)) & rows;
+    while (pending != 0) {
+        const int row = __builtin_ctzll(pending);
+        pending &= pending - 1;
         const std::uint64_t seeds = (reached_[row - 1] | reached_[row + 1]) & open_[row] & ~reached_[row];
         if (seeds == 0) continue;
         reached_[row] = fill_runs(reached_[row] | seeds, open_[row], width);
-        wake(row - 1);
-        wake(row + 1);
+        pending |= (std::uint64_t{5} << (row - 1)) & rows;
     }
     int first = from;
     for (int row = 1; row <= last; ++row)

@@ -110,15 +110,15 @@ private:
     std::vector<std::uint8_t> queue_;
     std::uint32_t stamp_ = 0;
     int tail_ = 0;
-    // By rows (grids up to 64 wide, rows fit a byte): rows are numbered from 1, with an empty
-    // row above and below so that every row has two neighbours.
+    // By rows (grids up to 64 wide and 62 high): rows are numbered from 1,
+    // with an empty row above and below so that every row has two
+    // neighbours; lowest_ is [(row * bytes_per_row_ + byte) * 256 + its
+    // bits]: the lowest square there, 255 for none.
     bool by_rows_ = false;
     int bytes_per_row_ = 0;
     std::vector<std::uint8_t> row_, column_;  // of each square
     std::vector<std::uint64_t> floor_rows_, open_, reached_;
-    std::vector<std::uint8_t>
-        lowest_;  // [(row * bytes_per_row_ + byte) * 256 + its bits]: lowest square there, 255 for none
-    std::vector<std::uint8_t> pending_, waiting_;
+    std::vector<std::uint8_t> lowest_;
 };
 
 }  // namespace trulen::levels
