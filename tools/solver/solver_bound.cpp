@@ -24,7 +24,7 @@ Matcher::Matcher(const SolverBoard& b) : b_(b), n_(b.crate_count), table_(&b.wit
 
 void Matcher::fill_row(int row, int square, int player, std::vector<int>& cost) const {
     int* out = &cost[row * (n_ + 1)];
-    for (int j = 1; j <= n_; ++j) out[j] = table_->pushes(j - 1, square, player);
+    std::copy_n(table_->row(square, player), n_, out + 1);
 }
 
 // One augmenting path for `row`, which is unmatched and whose potential
