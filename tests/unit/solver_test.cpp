@@ -416,7 +416,7 @@ TEST(Bound, MatchingIsTheCheapestOfAllAssignments) {
 // The flood by grid rows against the breadth-first one, on random rooms up
 // to 70 squares wide or high (past the masks the rows flood is not used), with random
 // crates as blocks and the player anywhere, also on a crate: the same lowest
-// square and the same squares reached.
+// square and the same squares reached (and left unreached).
 TEST(Reach, RowsFloodAsTheBreadthFirstOne) {
     std::mt19937 rng(1226);
     int compared = 0;
@@ -444,6 +444,7 @@ TEST(Reach, RowsFloodAsTheBreadthFirstOne) {
             const int from = static_cast<int>(rng() % static_cast<unsigned>(floor.size()));
             ASSERT_EQ(by_rows.run(blocked, from), counted.run(blocked, from)) << round << " " << trial;
             for (int s = 0; s < floor.size(); ++s) ASSERT_EQ(by_rows.reached(s), counted.reached(s)) << s;
+            ASSERT_TRUE(by_rows.unreached(blocked) == counted.unreached(blocked));
             ++compared;
         }
     }

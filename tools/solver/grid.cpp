@@ -125,6 +125,22 @@ int Reach::flood_rows(const SquareSet& blocked, int from) {
     return first;
 }
 
+SquareSet Reach::unreached(const SquareSet& blocked) const {
+    SquareSet out;
+    if (!by_rows_) {
+        for (int s = 0; s < floor_.size(); ++s)
+            if (!blocked.test(s) && !reached(s)) out.set(s);
+        return out;
+    }
+    // Most of the room is reached: only the rows' other squares are looked at.
+    for (int row = 1; row <= floor_.height; ++row)
+        for (std::uint64_t bits = floor_rows_[row] & ~reached_[row]; bits != 0; bits &= bits - 1) {
+            const int s = floor_.square_at[(row - 1) * floor_.width + __builtin_ctzll(bits)];
+            if (!blocked.test(s)) out.set(s);
+        }
+    return out;
+}
+
 template <bool distances>
 int Reach::flood(const SquareSet& blocked, int from) {
     ++stamp_;

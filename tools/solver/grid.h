@@ -92,6 +92,8 @@ public:
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
     bool reached(int s) const { return by_rows_ ? (reached_[row_[s]] >> column_[s] & 1) != 0 : seen_[s] == stamp_; }
+    // The squares of the room neither in `blocked` nor reached.
+    SquareSet unreached(const SquareSet& blocked) const;
     // These three only where the walks are counted.
     int distance(int s) const { return dist_[s]; }
     // Reached squares in the order found (nearest first).
