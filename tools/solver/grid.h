@@ -3,9 +3,10 @@
 // The level tool thinks of a room as its floor squares, numbered 0..n-1 in
 // the order a flood from one square finds them, each with its neighbour in
 // four slots, one per direction (up, down, left, right; slot d ^ 1 is across
-// from slot d). Sets of squares are fixed bit sets, and one flood fill answers where the
-// player can walk, how far, and the lowest square of that region (the
-// region's name when only the region matters). The solver and the generator
+// from slot d). Sets of squares are fixed bit sets, and one flood fill
+// answers where the player can walk, how far, and the lowest square of that
+// region (the region's name when only the region matters; a flood for the
+// region alone spreads by whole grid rows). The solver and the generator
 // both work on this graph.
 #pragma once
 
