@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <queue>
@@ -330,6 +331,135 @@ TEST(Bound, OneCrateAloneIsItsFewestPushes) {
     EXPECT_GE(above_pull, 12);
 }
 
+// The matching against every assignment tried in turn: from scratch, with
+// some crates free of cost (the groups' others), and after each push of one
+// crate, on random rooms with crates and the player anywhere (dead
+// squares and cut-off pieces included, where costs are `far`), also with
+// crates standing for good as walls.
+int cheapest_assignment(const solver::PushTable& t, std::vector<int> squares, int player, const SquareSet& free) {
+    std::vector<int> places(squares.size());
+    for (std::size_t k = 0; k < places.size(); ++k) places[k] = static_cast<int>(k);
+    long best = LONG_MAX;
+    do {
+        long sum = 0;
+        for (std::size_t k = 0; k < squares.size(); ++k)
+            sum += free.test(squares[k]) ? 0 : t.pushes(places[k], squares[k], player);
+        best = std::min(best, sum);
+    } while (std::next_permutation(places.begin(), places.end()));
+    return static_cast<int>(std::min<long>(best, solver::far));
+}
+
+TEST(Bound, MatchingIsTheCheapestOfAllAssignments) {
+    std::mt19937 rng(20261226);
+    const SquareSet free0;
+    int compared = 0, finite = 0, pushes = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::vector<std::string> rows = random_room(rng, {.least_width = 4,
+                                                                .widths = 4,
+                                                                .least_height = 3,
+                                                                .heights = 3,
+                                                                .least_crates = 1,
+                                                                .crate_counts = 6,
+                                                                .wall_one_in = 5,
+                                                                .free_one_in = 2});
+        if (rows.empty()) continue;
+        const TextLevel level = level_of(rows);
+        if (validate(level)) continue;
+        solver::SolverBoard b;
+        if (!solver::build_board(level, b).ready() || b.crate_count == 0) continue;
+        const int n = b.crate_count, size = b.floor.size();
+        solver::Matcher matcher(b);
+        solver::PushTable walled;
+        for (int trial = 0; trial < 8; ++trial) {
+            // Distinct squares for the crates, the player on another.
+            std::vector<int> all(static_cast<std::size_t>(size));
+            for (int k = 0; k < size; ++k) all[k] = k;
+            std::shuffle(all.begin(), all.end(), rng);
+            if (size < n + 1) break;
+            std::vector<int> squares(all.begin(), all.begin() + n);
+            const int player = all[n];
+            SquareSet standing, free;
+            const solver::PushTable* table = &b.with_player;
+            if (trial % 3 == 2) {
+                standing.set(squares[0]);
+                solver::player_distances(b, standing, walled);
+                table = &walled;
+            }
+            matcher.stand(standing);
+            for (int s : squares)
+                if (rng() % 3 == 0) free.set(s);
+            EXPECT_EQ(matcher.match_others(squares, player, free), cheapest_assignment(*table, squares, player, free))
+                << format_level(level);
+            const int parent = matcher.match(squares, player);
+            ASSERT_EQ(parent, cheapest_assignment(*table, squares, player, free0)) << format_level(level);
+            finite += parent < solver::far;
+            // Every push of one crate (the backward side's pulls are pushes
+            // on the reversed board), the parent matched with the player
+            // behind the crate: the one-step shortcut relies on a push. A
+            // crate standing for good never moves.
+            SquareSet taken;
+            for (int c : squares) taken.set(c);
+            auto open = [&](int x) { return x >= 0 && !taken.test(x); };
+            for (int row = standing == SquareSet{} ? 0 : 1; row < n; ++row)
+                for (int d = 0; d < 4; ++d) {
+                    const int from = squares[row], to = b.next(from, d), behind = b.next(from, d ^ 1);
+                    if (!open(to) || !open(behind)) continue;
+                    std::vector<int> child = squares;
+                    child[row] = to;
+                    matcher.match(squares, behind);
+                    // The groups' matching between leaves the parent as it was.
+                    if (d % 2 == 1) matcher.match_others(squares, behind, free);
+                    EXPECT_EQ(matcher.after_crate_moved(row, from, to), cheapest_assignment(*table, child, from, free0))
+                        << format_level(level) << " row " << row << " direction " << d;
+                    ++pushes;
+                }
+            ++compared;
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GE(compared, 2000);
+    EXPECT_GE(finite, 150);
+    EXPECT_GE(pushes, 5000);
+}
+
+// The flood by grid rows against the breadth-first one, on random rooms up
+// to 70 squares wide or high (past the masks the rows flood is not used), with random
+// crates as blocks and the player anywhere, also on a crate: the same lowest
+// square and the same squares reached (and left unreached).
+TEST(Reach, RowsFloodAsTheBreadthFirstOne) {
+    std::mt19937 rng(1226);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        // One room in ten too wide for the masks, one in ten too high.
+        const bool wide = round % 10 == 0, high = round % 10 == 5;
+        const int w = high ? 1 + static_cast<int>(rng() % 3) : 2 + static_cast<int>(rng() % (wide ? 68u : 18u)),
+                  h = 1 + static_cast<int>(rng() % (high ? 70u : 14u));
+        std::vector<std::string> rows(static_cast<std::size_t>(h + 2),
+                                      std::string(static_cast<std::size_t>(w + 2), '#'));
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                if (rng() % 4 != 0) rows[y][x] = ' ';
+        const int y = 1 + static_cast<int>(rng() % static_cast<unsigned>(h)),
+                  x = 1 + static_cast<int>(rng() % static_cast<unsigned>(w));
+        rows[y][x] = ' ';
+        SquareGraph floor;
+        if (flood_floor(rows, y, x, floor) != FloorProblem::None) continue;
+        Reach counted(floor), by_rows(floor, Reach::Walks::Uncounted);
+        for (int trial = 0; trial < 20; ++trial) {
+            SquareSet blocked;
+            const auto one_in = 2 + static_cast<unsigned>(rng() % 6);
+            for (int s = 0; s < floor.size(); ++s)
+                if (rng() % one_in == 0) blocked.set(s);
+            const int from = static_cast<int>(rng() % static_cast<unsigned>(floor.size()));
+            ASSERT_EQ(by_rows.run(blocked, from), counted.run(blocked, from)) << round << " " << trial;
+            for (int s = 0; s < floor.size(); ++s) ASSERT_EQ(by_rows.reached(s), counted.reached(s)) << s;
+            ASSERT_TRUE(by_rows.unreached(blocked) == counted.unreached(blocked));
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4000);
+}
+
 struct UnsolvableCase {
     const char* name;
     std::vector<std::string> rows;
@@ -403,8 +533,8 @@ TEST(Solver, NoTimeForTheMovesSearchKeepsTheFewestPushes) {
     const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
     const Reference ref = reference_search(level);
     ASSERT_TRUE(ref.solved);
-    for (const SolveLimits limits : {SolveLimits{.max_moves_seconds = 0},
-                                     SolveLimits{.max_moves_seconds = 1e9, .moves_end_seconds = 0}}) {
+    for (const SolveLimits limits :
+         {SolveLimits{.max_moves_seconds = 0}, SolveLimits{.max_moves_seconds = 1e9, .moves_end_seconds = 0}}) {
         const SolveResult r = solve(level, limits);
         ASSERT_EQ(r.status, SolveStatus::Solved);
         EXPECT_EQ(r.pushes, ref.pushes);

@@ -3,9 +3,10 @@
 // The level tool thinks of a room as its floor squares, numbered 0..n-1 in
 // the order a flood from one square finds them, each with its neighbour in
 // four slots, one per direction (up, down, left, right; slot d ^ 1 is across
-// from slot d). Sets of squares are fixed bit sets, and one flood fill answers where the
-// player can walk, how far, and the lowest square of that region (the
-// region's name when only the region matters). The solver and the generator
+// from slot d). Sets of squares are fixed bit sets, and one flood fill
+// answers where the player can walk, how far, and the lowest square of that
+// region (the region's name when only the region matters; a flood for the
+// region alone spreads by whole grid rows). The solver and the generator
 // both work on this graph.
 #pragma once
 
@@ -77,27 +78,50 @@ enum class FloorProblem { None, Open, TooLarge };
 // grid's edge; square 0 is `start`.
 FloorProblem flood_floor(const std::vector<std::string>& rows, int start_row, int start_column, SquareGraph& out);
 
-// The player's reach: one breadth-first flood from a square around blocking
-// crates. Keeps its marks until the next run, so a caller may ask about any
-// square afterwards.
+// The player's reach: one flood from a square around blocking crates. Keeps
+// its marks until the next run, so a caller may ask about any square
+// afterwards. Where the walks are counted it is breadth first, with each
+// square's distance and the order found. A search that counts no walks
+// (Walks::Uncounted) needs only the region: it floods whole grid rows at
+// once, as bit masks (a row's seeds spread along its runs of free squares,
+// then into the rows above and below, until no row changes), and names the
+// region by its lowest square from tables of each row's bytes.
 class Reach {
 public:
-    explicit Reach(const SquareGraph& floor);
+    enum class Walks { Counted, Uncounted };
+    explicit Reach(const SquareGraph& floor, Walks walks = Walks::Counted);
     // Floods from `from`; answers the lowest square reached.
     int run(const SquareSet& blocked, int from);
-    bool reached(int s) const { return seen_[s] == stamp_; }
+    bool reached(int s) const { return by_rows_ ? (reached_[row_[s]] >> column_[s] & 1) != 0 : seen_[s] == stamp_; }
+    // The squares of the room neither in `blocked` nor reached.
+    SquareSet unreached(const SquareSet& blocked) const;
+    // These three only where the walks are counted.
     int distance(int s) const { return dist_[s]; }
     // Reached squares in the order found (nearest first).
     const std::vector<std::uint8_t>& order() const { return queue_; }
     int count() const { return tail_; }
 
 private:
+    template <bool distances>
+    int flood(const SquareSet& blocked, int from);
+    int flood_rows(const SquareSet& blocked, int from);
+
     const SquareGraph& floor_;
+    Walks walks_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::uint16_t> dist_;
     std::vector<std::uint8_t> queue_;
     std::uint32_t stamp_ = 0;
     int tail_ = 0;
+    // By rows (grids up to 64 wide and 62 high): rows are numbered from 1,
+    // with an empty row above and below so that every row has two
+    // neighbours; lowest_ is [(row * bytes_per_row_ + byte) * 256 + its
+    // bits]: the lowest square there, 255 for none.
+    bool by_rows_ = false;
+    int bytes_per_row_ = 0;
+    std::vector<std::uint8_t> row_, column_;  // of each square
+    std::vector<std::uint64_t> floor_rows_, open_, reached_;
+    std::vector<std::uint8_t> lowest_;
 };
 
 }  // namespace trulen::levels

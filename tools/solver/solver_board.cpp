@@ -101,6 +101,7 @@ void player_distances(const SolverBoard& b, const SquareSet& blocked, PushTable&
     out.distance.assign(b.target_list.size(), {});
     for (std::size_t k = 0; k < b.target_list.size(); ++k)
         piece_distances(b, blocked, out, b.target_list[k], Towards::Root, out.distance[k], queue);
+    out.index();
 }
 
 void piece_distances(const SolverBoard& b, const SquareSet& blocked, const PushTable& pieces, int root, Towards towards,

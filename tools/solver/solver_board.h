@@ -45,11 +45,23 @@ struct PushTable {
     static constexpr int cut_off = 4, pieces = 5;
     std::vector<std::uint8_t> sides;         // [crate square * size + player square]: the piece's name
     std::vector<std::vector<int>> distance;  // [storage place][square * pieces + piece], `far` when none
+    // The same by (square, piece), every storage place side by side, so that
+    // a crate's row of the matching is one read; made by `index` once the
+    // distances are in.
+    std::vector<int> by_square;  // [(square * pieces + piece) * places + storage place]
     int size = 0;
     int side(int s, int p) const { return sides[s * size + p]; }
     int pushes(int target_index, int s, int p) const { return distance[target_index][s * pieces + side(s, p)]; }
+    // The fewest pushes of a crate on s, the player on p, to each storage place in turn.
+    const int* row(int s, int p) const { return &by_square[(s * pieces + side(s, p)) * distance.size()]; }
+    void index() {
+        const std::size_t places = distance.size(), cells = static_cast<std::size_t>(size) * pieces;
+        by_square.assign(cells * places, far);
+        for (std::size_t k = 0; k < places; ++k)
+            for (std::size_t c = 0; c < cells; ++c) by_square[c * places + k] = distance[k][c];
+    }
     std::size_t bytes() const {
-        return sides.size() + distance.size() * static_cast<std::size_t>(size) * pieces * sizeof(int);
+        return sides.size() + 2 * distance.size() * static_cast<std::size_t>(size) * pieces * sizeof(int);
     }
 };
 

@@ -50,7 +50,7 @@ public:
 
     // The same with the crates on the squares of `free` free of cost on any
     // place: what the others need at least while those take places of their
-    // own (solver_group). It replaces the parent of after_crate_moved.
+    // own (solver_group). The parent of after_crate_moved stays as it was.
     int match_others(const std::vector<int>& squares, int player, const SquareSet& free);
 
     // The bound after the crate of row `row` went to square `to`, the player
@@ -81,8 +81,9 @@ private:
     };
 
     void fill_row(int row, int square, int player, std::vector<int>& cost) const;
-    int augment(int row, std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
+    void augment(int row, const std::vector<int>& cost, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
     int total(const std::vector<int>& cost, const std::vector<int>& p) const;
+    int assign(const std::vector<int>& cost, int rows, std::vector<int>& u, std::vector<int>& v, std::vector<int>& p);
 
     const SolverBoard& b_;
     int n_;
@@ -92,9 +93,10 @@ private:
     std::size_t table_bytes_ = 0;
     std::vector<int> cost_, u_, v_, p_;  // the parent's matching; rows and columns from 1, p_ column -> row
     int total_ = 0;                      // its cost
-    std::vector<int> u2_, v2_, p2_;      // a child's, on scratch copies
+    std::vector<int> u2_, v2_, p2_;      // a child's, on scratch copies, or the others' of match_others
+    std::vector<int> others_;            // match_others' costs, its rows packed from 1
     std::vector<int> saved_row_;         // the parent's row while a child's stands in for it
-    std::vector<int> way_, minv_;
+    std::vector<int> way_, minv_, unmatched_;
     std::vector<std::uint8_t> used_;
 };
 

@@ -12,7 +12,7 @@ Corrals::Corrals(const SolverBoard& b, int limit)
       sub_limit_(limit),
       label_(static_cast<std::size_t>(b.floor.size()), 0),
       deadlocks_(b),
-      reach_(b.floor),
+      reach_(b.floor, Reach::Walks::Uncounted),
       nearest_(static_cast<std::size_t>(b.floor.size()), far) {
     for (const std::vector<int>& dist : b.push_distance)
         for (int s = 0; s < b.floor.size(); ++s) nearest_[s] = std::min(nearest_[s], dist[s]);
@@ -23,8 +23,8 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
     // Every piece of free floor the player cannot reach, with its fence.
     const std::uint32_t first = stamp_ + 1;
     regions_.clear();
-    for (int start = 0; start < n; ++start) {
-        if (crates.test(start) || reach.reached(start) || label_[start] >= first) continue;
+    reach.unreached(crates).each([&](int start) {
+        if (label_[start] >= first) return;
         Region r;
         r.fence = flood(start, crates, static_cast<std::size_t>(n));
         for (int s : area_) {
@@ -32,7 +32,7 @@ Corrals::Verdict Corrals::examine(const SquareSet& crates, const Reach& reach, S
             r.open_goal = r.open_goal || b_.targets.test(s);
         }
         regions_.push_back(r);
-    }
+    });
     auto region_of = [&](int s) { return static_cast<int>(label_[s] - first); };
     int best = -1;
     for (std::size_t seed = 0; seed < regions_.size(); ++seed) {

@@ -6,15 +6,15 @@
 
 namespace trulen::levels::solver {
 
-GroupPushes::GroupPushes(const SolverBoard& b, int limit) : b_(b), limit_(limit), deadlocks_(b), reach_(b.floor) {}
+GroupPushes::GroupPushes(const SolverBoard& b, int limit)
+    : b_(b), limit_(limit), deadlocks_(b), reach_(b.floor, Reach::Walks::Uncounted) {}
 
 int GroupPushes::estimate(const SquareSet& group, int player) const {
     int sum = 0;
+    const auto places = static_cast<std::ptrdiff_t>(b_.target_list.size());
     group.each([&](int s) {
-        int least = far;
-        for (std::size_t k = 0; k < b_.target_list.size(); ++k)
-            least = std::min(least, b_.with_player.pushes(static_cast<int>(k), s, player));
-        sum = std::min(sum + least, far);
+        const int* row = b_.with_player.row(s, player);
+        sum = std::min(sum + (places == 0 ? far : *std::min_element(row, row + places)), far);
     });
     return sum;
 }

@@ -23,6 +23,7 @@ SolverBoard reverse_of(const SolverBoard& b) {
     std::vector<int> queue;
     for (std::size_t k = 0; k < r.target_list.size(); ++k)
         piece_distances(b, SquareSet{}, t, r.target_list[k], Towards::Away, t.distance[k], queue);
+    t.index();
     return r;
 }
 

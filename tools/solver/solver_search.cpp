@@ -20,8 +20,8 @@ Search::Search(const SolverBoard& b, GroupPushes& groups, const SolveLimits& lim
       asides_(b),
       groups_(groups),
       table_(b.crate_count),
-      parent_reach_(b.floor),
-      child_reach_(b.floor),
+      parent_reach_(b.floor, Reach::Walks::Uncounted),
+      child_reach_(b.floor, Reach::Walks::Uncounted),
       key_(static_cast<std::size_t>(b.crate_count) + 1) {}
 
 void Search::queue(std::uint32_t index) {
@@ -125,7 +125,6 @@ bool Search::expand(std::uint32_t index) {
     unpack_state(table_.key(index), b_.crate_count, crates_, rows_);
     const int player = table_.key(index)[b_.crate_count];
     const int pushes = table_.depth(index) + 1;
-    const int parent_walks = table_.walks(index);
     const int first = parent_reach_.run(crates_, player);
     SquareSet fence, inside;
     const Corrals::Verdict corral = corrals_.examine(crates_, parent_reach_, fence, inside);
@@ -199,11 +198,7 @@ bool Search::expand(std::uint32_t index) {
                 count == 1 ? region_after_push(first, s, to, child) : child_reach_.run(child, stand);
             const std::uint64_t hash = crate_hash ^ crate_key(s) ^ crate_key(at) ^ player_key(child_player);
             table_.prefetch(hash);
-            // Walks are kept only for the record (no order or test reads
-            // them); they saturate.
-            children_.push_back({row, s, at, child_player,
-                                 std::min(parent_walks + parent_reach_.distance(behind), StateTable::max_field), count,
-                                 stand, hash});
+            children_.push_back({row, s, at, child_player, count, stand, hash});
         }
     }
     // The bucket of the children's depth gives out the earliest stored first.
@@ -227,7 +222,6 @@ bool Search::expand(std::uint32_t index) {
             table_.set_bound(old, std::max(table_.bound(old), parent_bound - m.pushes));
             table_.set_parent(old, index);
             table_.set_depth(old, depth);
-            table_.set_walks(old, m.walks);
             queue(old);
             continue;
         }
@@ -243,7 +237,6 @@ bool Search::expand(std::uint32_t index) {
         const std::uint32_t fresh = table_.add(key_.data(), m.hash);
         table_.set_parent(fresh, index);
         table_.set_depth(fresh, depth);
-        table_.set_walks(fresh, m.walks);
         table_.set_bound(fresh, h);
         queue(fresh);
     }

@@ -78,8 +78,9 @@
 // side, the pair costs at most three times the states of the first order
 // where it wins, and half as much again as the other where that one wins.
 //
-// Walks are kept only for the record; the fewest among the P-push solutions
-// are the moves search's (solver_meet).
+// No walks are counted here (the records' walks stay 0 and the floods keep no
+// distances): the solution's walks are spelled out from its pushes, and the
+// fewest among the P-push solutions are the moves search's (solver_meet).
 #pragma once
 
 #include <chrono>
@@ -152,7 +153,7 @@ private:
     GroupPushes& groups_;
     std::uint64_t group_spent_ = 0;  // the group states this search's questions cost
     StateTable table_;
-    std::vector<std::uint8_t> lifted_;  // by record: its groups and conflicts were priced
+    std::vector<std::uint8_t> lifted_;      // by record: its groups and conflicts were priced
     std::vector<SquareSet> fences_, runs_;  // groups to search, of the state being expanded
     std::vector<int> cluster_;
     // A group's state costs about a tenth of an expansion. Each search has
@@ -172,8 +173,8 @@ private:
     std::vector<int> rows_;  // its crates' squares in rising order
     std::vector<std::uint8_t> key_;
     struct Child {
-        int row, from, to, player, walks;  // the pushed crate's row and squares, the player's region after it
-        int pushes, stand;                 // more than one where a gate takes the crate on; the player's square after
+        int row, from, to, player;  // the pushed crate's row and squares, the player's region after it
+        int pushes, stand;          // more than one where a gate takes the crate on; the player's square after
         std::uint64_t hash;
     };
     std::vector<Child> children_;  // of the state being expanded

@@ -18,6 +18,25 @@ struct Zobrist {
 };
 const Zobrist zobrist;
 
+// Keys are 2 to 17 bytes: a few word compares, overlapping at the end, in
+// place of a call to memcmp for every probe that matches a tag.
+bool same_key(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    auto word = [](const std::uint8_t* p, auto width) {
+        decltype(width) v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8)
+            if (word(a + k, std::uint64_t{}) != word(b + k, std::uint64_t{})) return false;
+        return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    }
+    if (n >= 4)
+        return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+               word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    return std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 void pack_state(const SquareSet& crates, int player, std::uint8_t* key) {
@@ -55,7 +74,7 @@ std::uint32_t StateTable::find(const std::uint8_t* key, std::uint64_t hash) cons
     for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
         if ((index_[slot] & 31) != tag) continue;
         const std::uint32_t i = (index_[slot] >> 5) - 1;
-        if (std::memcmp(at(i), key, key_size_) == 0) return i;
+        if (same_key(at(i), key, key_size_)) return i;
     }
     return none;
 }

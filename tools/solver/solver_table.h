@@ -4,7 +4,8 @@
 // each), the player's square, and what the search keeps of it: its parent
 // (the state it was reached from), its depth (the pushes from the start, or on
 // the backward side of the moves search the pulls from the solved position),
-// its walks so far, its bound and whether it is closed.
+// its walks so far (the moves search's; the push search counts none and
+// leaves them 0), its bound and whether it is closed.
 //
 // Keeps true:
 // 1. One record per key: find answers the record stored under a key or none,
