@@ -500,6 +500,24 @@ TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
 }
 
 // With fewer states than the moves search needs, the fewest pushes are still
+// The two orders side by side hold no more states together than the limit,
+// whatever the first order's budget alone, and a limit met is no answer.
+TEST(Solver, BothOrdersTogetherKeepToTheStateLimit) {
+    const TextLevel level = level_of({"###################", "#     #     #     #", "#  *..*...      $ #",
+                                      "#  .$*.* .  #   $ #", "#     #@$   #     #", "### ##### ##### ###",
+                                      "#     #     # $   #", "#      $    # $ $ #", "#     #     #     #",
+                                      "###################"});
+    for (const std::uint64_t cap : {1u, 2u, 5u, 40u, 333u, 2000u})
+        for (const std::uint64_t alone : {0u, 1u, 3u, 2000u}) {
+            SCOPED_TRACE("limit " + std::to_string(cap) + ", first order alone " + std::to_string(alone));
+            const SolveResult r =
+                solve(level, SolveLimits{.max_states = cap, .max_seconds = 1e9, .same_crate_states = alone});
+            EXPECT_EQ(r.status, SolveStatus::Unknown);
+            EXPECT_EQ(r.reason, "limit reached");
+            EXPECT_LE(r.push_states, cap);
+        }
+}
+
 // told, with a solution of that many pushes and its moves not claimed fewest.
 TEST(Solver, MovesSearchCutShortKeepsTheFewestPushes) {
     const TextLevel level = level_of({"#########", "#@$   ..#", "# $   # #", "#*. $ # #", "#########"});
