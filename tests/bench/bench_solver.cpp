@@ -4,8 +4,9 @@
 // level, the states stored (per level also the fewest-push search's alone),
 // bytes per state at the fullest search, and the
 // process's peak memory. A level whose title ends in "pushes P, moves M"
-// (or "pushes P") carries its proven figures; a result that differs is
-// counted as wrong.
+// (or "pushes P") carries its proven figures; a result that differs, or an
+// answer of unsolvable, is counted as wrong, and a level cut short by a limit
+// as unknown.
 // Run it pinned to one core: taskset -c 2 bench_solver [--seconds T] [--states S]
 // [--moves-seconds M] [--same-crate-states N] [--no-gates] [--no-asides] [--no-conflicts]
 // [--one-order-after-another] [FILES] (M: the moves search's own time once P
@@ -31,7 +32,7 @@ namespace {
 using namespace trulen::levels;
 
 struct Totals {
-    int levels = 0, solved = 0, wrong = 0;
+    int levels = 0, solved = 0, moves_proven = 0, unknown = 0, wrong = 0;
     double seconds = 0, slowest = -1;
     std::string slowest_title;
     unsigned long long states = 0, slowest_states = 0;
@@ -72,12 +73,17 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
         ++t.levels;
         t.seconds += r.seconds;
         t.states += r.states;
-        const bool done = r.status == SolveStatus::Solved && r.moves_optimal;
         int pushes = 0, moves = 0;
         const bool known = proven_figures(levels[i].title, pushes, moves);
-        const bool wrong = known && r.status == SolveStatus::Solved &&
-                           (r.pushes != pushes || (r.moves_optimal && moves >= 0 && r.moves != moves));
-        t.solved += done && !wrong;
+        // A level of known figures called unsolvable (or invalid) is as wrong
+        // as one of other figures; one cut short by a limit is neither, and
+        // is counted apart so that a search that gives up shows.
+        const bool solved = r.status == SolveStatus::Solved;
+        const bool wrong = known && r.status != SolveStatus::Unknown &&
+                           (!solved || r.pushes != pushes || (r.moves_optimal && moves >= 0 && r.moves != moves));
+        t.solved += solved && !wrong;
+        t.moves_proven += solved && r.moves_optimal && !wrong;
+        t.unknown += r.status == SolveStatus::Unknown;
         t.wrong += wrong;
         if (r.seconds > t.slowest)
             t.slowest = r.seconds, t.slowest_title = levels[i].title, t.slowest_states = r.states;
@@ -98,9 +104,9 @@ bool run_set(const std::string& path, const SolveLimits& limits, Totals& t) {
 
 void report(const char* name, const Totals& t) {
     std::printf(
-        "%s: solved %d of %d (%d wrong), %.3f s in all, slowest %.3f s (%s, %llu states), %llu states, "
-        "%.1f bytes a state, peak memory %.1f MiB\n",
-        name, t.solved, t.levels, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states, t.states,
+        "%s: solved %d of %d, their moves proven on %d (%d unknown, %d wrong), %.3f s in all, slowest %.3f s "
+        "(%s, %llu states), %llu states, %.1f bytes a state, peak memory %.1f MiB\n",
+        name, t.solved, t.levels, t.moves_proven, t.unknown, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states, t.states,
         t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
 }
 
