@@ -106,8 +106,8 @@ void report(const char* name, const Totals& t) {
     std::printf(
         "%s: solved %d of %d, their moves proven on %d (%d unknown, %d wrong), %.3f s in all, slowest %.3f s "
         "(%s, %llu states), %llu states, %.1f bytes a state, peak memory %.1f MiB\n",
-        name, t.solved, t.levels, t.moves_proven, t.unknown, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(), t.slowest_states, t.states,
-        t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
+        name, t.solved, t.levels, t.moves_proven, t.unknown, t.wrong, t.seconds, t.slowest, t.slowest_title.c_str(),
+        t.slowest_states, t.states, t.bytes_per_state, static_cast<double>(peak_kib()) / 1024.0);
 }
 
 }  // namespace

@@ -503,10 +503,10 @@ TEST(Solver, StateLimitGivesUnknownNotUnsolvable) {
 // The two orders side by side hold no more states together than the limit,
 // whatever the first order's budget alone, and a limit met is no answer.
 TEST(Solver, BothOrdersTogetherKeepToTheStateLimit) {
-    const TextLevel level = level_of({"###################", "#     #     #     #", "#  *..*...      $ #",
-                                      "#  .$*.* .  #   $ #", "#     #@$   #     #", "### ##### ##### ###",
-                                      "#     #     # $   #", "#      $    # $ $ #", "#     #     #     #",
-                                      "###################"});
+    const TextLevel level =
+        level_of({"###################", "#     #     #     #", "#  *..*...      $ #", "#  .$*.* .  #   $ #",
+                  "#     #@$   #     #", "### ##### ##### ###", "#     #     # $   #", "#      $    # $ $ #",
+                  "#     #     #     #", "###################"});
     for (const std::uint64_t cap : {1u, 2u, 5u, 40u, 333u, 2000u})
         for (const std::uint64_t alone : {0u, 1u, 3u, 2000u}) {
             SCOPED_TRACE("limit " + std::to_string(cap) + ", first order alone " + std::to_string(alone));
@@ -923,7 +923,9 @@ const ConflictCase conflict_cases[] = {
     // the same cost: it goes first, and the lower one needs no detour.
     {"pair_stacked_with_a_second_way", {"######", "#    #", "# $  #", "# $@ #", "##.#.#", "######"}, 0},
     // A stored crate on the square the player needs to push the other in.
-    {"stored_crate_behind_the_only_push_in", {"########", "#@     #", "# *$  .#", "#      #", "#      #", "########"}, 2},
+    {"stored_crate_behind_the_only_push_in",
+     {"########", "#@     #", "# *$  .#", "#      #", "#      #", "########"},
+     2},
     // The stored crate is behind the other, but the other has a second way
     // of as few pushes.
     {"stored_crate_beside_a_second_way", {"########", "#@     #", "# *$   #", "#    . #", "#      #", "########"}, 0},
@@ -959,8 +961,14 @@ INSTANTIATE_TEST_SUITE_P(Boards, Conflict, ::testing::ValuesIn(conflict_cases), 
 // pushes, and it rises where the reference needs it to: narrow rooms with
 // crates side by side, where the rule finds such pairs often.
 TEST(Conflict, RaisedBoundInRandomRoomsIsNeverAboveTheReference) {
-    constexpr RoomShape narrow_rooms{.least_width = 4, .widths = 3, .least_height = 3, .heights = 3,
-                                     .least_crates = 2, .crate_counts = 3, .wall_one_in = 4, .free_one_in = 2};
+    constexpr RoomShape narrow_rooms{.least_width = 4,
+                                     .widths = 3,
+                                     .least_height = 3,
+                                     .heights = 3,
+                                     .least_crates = 2,
+                                     .crate_counts = 3,
+                                     .wall_one_in = 4,
+                                     .free_one_in = 2};
     std::mt19937 rng(2026122611u);
     int solved = 0, raised = 0, exact = 0;
     for (int round = 0; round < 60000 && (solved < 600 || raised < 40); ++round) {
@@ -971,7 +979,8 @@ TEST(Conflict, RaisedBoundInRandomRoomsIsNeverAboveTheReference) {
         // Only rooms with crates side by side can have a conflict.
         bool side_by_side = false;
         b.crates.each([&](int s) {
-            for (int d = 0; d < 4; ++d) side_by_side = side_by_side || (b.next(s, d) >= 0 && b.crates.test(b.next(s, d)));
+            for (int d = 0; d < 4; ++d)
+                side_by_side = side_by_side || (b.next(s, d) >= 0 && b.crates.test(b.next(s, d)));
         });
         const ConflictBound bound = conflict_bound(b);
         if (!side_by_side || bound.matching >= solver::far) continue;

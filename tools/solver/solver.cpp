@@ -152,8 +152,7 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         }
         // Both tables are held at once.
         result.states = same_crate.states() + (by_reach ? by_reach->states() : 0);
-        result.peak_bytes =
-            same_crate.peak_bytes() + (by_reach ? by_reach->peak_bytes() : 0) + groups.peak_bytes();
+        result.peak_bytes = same_crate.peak_bytes() + (by_reach ? by_reach->peak_bytes() : 0) + groups.peak_bytes();
         result.peak_states = result.states;
         result.push_states = result.states;
         result.push_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -172,8 +171,9 @@ SolveResult solve(const TextLevel& level, const SolveLimits& limits) {
         auto after = [](std::chrono::steady_clock::time_point from, double seconds) {
             return from + std::chrono::microseconds(static_cast<std::int64_t>(std::min(seconds, 1e9) * 1e6));
         };
-        const auto moves_deadline = std::min({deadline, after(std::chrono::steady_clock::now(), limits.max_moves_seconds),
-                                              after(started, limits.moves_end_seconds)});
+        const auto moves_deadline =
+            std::min({deadline, after(std::chrono::steady_clock::now(), limits.max_moves_seconds),
+                      after(started, limits.moves_end_seconds)});
         // Only solutions of fewer walks than the one at hand are looked for.
         const int walks = static_cast<int>(result.solution.size()) - result.pushes;
         Meet by_moves(b, result.pushes, walks, limits, moves_deadline);

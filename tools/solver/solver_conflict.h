@@ -96,10 +96,10 @@ private:
     bool augment(int row, const std::vector<std::uint64_t>& allowed, std::uint64_t& seen);
 
     const SolverBoard& b_;
-    SquareSet odd_;       // the squares of one colour
-    int places_odd_ = 0;  // storage places on them
-    int player_ = 0;                          // of the position extra() is looking at
-    std::vector<std::uint64_t> tight_, allowed_;  // places by crate: of least cost, and those tried
+    SquareSet odd_;                                // the squares of one colour
+    int places_odd_ = 0;                           // storage places on them
+    int player_ = 0;                               // of the position extra() is looking at
+    std::vector<std::uint64_t> tight_, allowed_;   // places by crate: of least cost, and those tried
     std::vector<int> holder_, place_of_, row_of_;  // crate of a place; place of a crate; crate of a square
 };
 
