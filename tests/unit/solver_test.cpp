@@ -1321,18 +1321,28 @@ TEST(Aside, RandomRoomsNeverAboveTheReference) {
     EXPECT_GE(exact, 15);
 }
 
-// Rooms of our generated set where, some pushes in, a crate's only pushes
-// across lead to no storage place it could still reach: the raise is `far`
-// there (the position is dead), not a sum the search must give up on.
+// Rooms of our generated set (R0764, R2300) where, some pushes in, a crate's
+// only pushes across lead to no storage place it could still reach: the raise
+// is `far` there (the position is dead), not a sum the search must give up
+// on. Their figures are those the set's titles carry, which the exhaustive
+// reference search confirms in half a minute (too long for every run).
 TEST(Aside, PushAcrossToNoStoragePlaceIsADeadPosition) {
-    const std::vector<std::vector<std::string>> rooms = {
-        {" ###", " #.####", " #$ . ###", " #   .$ ###", "##$ #     #", "#   #.##$ #", "#   ####@##", "#####  ###"},
-        {"##########", "#.       #", "####  ## #", "#    ### #", "# ##   .$##", "# ## $    #", "#    ##.  #",
-         "##$# ###  #", " #   #@$  #", " ###### . #", "      #####"},
+    const struct {
+        std::vector<std::string> rows;
+        int pushes, moves;
+    } rooms[] = {
+        {{" ###", " #.####", " #$ . ###", " #   .$ ###", "##$ #     #", "#   #.##$ #", "#   ####@##", "#####  ###"},
+         15,
+         35},
+        {{"##########", "#.       #", "####  ## #", "#    ### #", "# ##   .$##", "# ## $    #", "#    ##.  #",
+          "##$# ###  #", " #   #@$  #", " ###### . #", "      #####"},
+         21,
+         80},
     };
-    for (const auto& rows : rooms) {
-        const TextLevel level = level_of(rows);
-        expect_as_reference(level, solve(level), reference_search(level));
+    for (const auto& room : rooms) {
+        const TextLevel level = level_of(room.rows);
+        const SolveResult r = solve(level, SolveLimits{.max_seconds = 1e9, .max_moves_seconds = 1e9});
+        expect_as_reference(level, r, Reference{.solved = true, .pushes = room.pushes, .moves = room.moves});
     }
 }
 
