@@ -1279,19 +1279,19 @@ INSTANTIATE_TEST_SUITE_P(Boards, Aside, ::testing::ValuesIn(aside_cases), case_n
 TEST(Aside, RandomRoomsNeverAboveTheReference) {
     std::mt19937 rng(2026122601u);
     int raised = 0, exact = 0, dead = 0;
+    constexpr RoomShape narrow_rooms{.least_width = 4,
+                                     .widths = 4,
+                                     .least_height = 3,
+                                     .heights = 4,
+                                     .least_crates = 3,
+                                     .crate_counts = 2,
+                                     .wall_one_in = 3,
+                                     .free_one_in = 2};
     for (int round = 0; round < 200000 && (raised < 120 || dead < 10); ++round) {
-        const std::vector<std::string> rows = random_room(rng, {.least_width = 4,
-                                                                .widths = 4,
-                                                                .least_height = 3,
-                                                                .heights = 4,
-                                                                .least_crates = 3,
-                                                                .crate_counts = 2,
-                                                                .wall_one_in = 3,
-                                                                .free_one_in = 2});
-        if (rows.empty()) continue;
-        const TextLevel level = level_of(rows);
+        std::vector<std::string> rows;
         solver::SolverBoard b;
-        if (validate(level) || !solver::build_board(level, b).ready()) continue;
+        if (!random_board(rng, narrow_rooms, rows, b)) continue;
+        const TextLevel level = level_of(rows);
         std::vector<int> squares;
         b.crates.each([&](int s) { squares.push_back(s); });
         solver::Matcher matcher(b);
